@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <array>
+
+namespace DeckPainter {
+
+inline constexpr int CardWidth = 139;
+inline constexpr int CardHeight = 213;
+
+enum class Rank { Ace, Ten, Jack, Queen, King };
+
+struct CardDesign {
+    QString FileName;
+    Rank Value;
+    // The queen and king are laid on the table through a mask of all their pure white, so the
+    // face shows the table through; the other cards mask only the corners outside the outline.
+    bool MasksAllWhite;
+};
+
+// The five cards of the table, in the order the table deals them.
+const std::array<CardDesign, 5>& Cards();
+
+// The finished card: 8-bit ARGB whose alpha is a one-bit mask, masked pixels white.
+QImage DrawCard(const CardDesign& Design);
+
+} // namespace DeckPainter

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: MIT
+#include "CardFaces.h"
+#include "ContactSheet.h"
+#include "SmallPictures.h"
+
+#include <QDir>
+#include <QImage>
+#include <QList>
+#include <QSaveFile>
+#include <QString>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+using namespace DeckPainter;
+
+struct Picture {
+    QString FileName;
+    std::function<QImage()> Draw;
+};
+
+// Every picture the table ships, under the name the table loads it by.
+QList<Picture> AllPictures() {
+    QList<Picture> Pictures;
+    for (const CardDesign& Design : Cards()) {
+        Pictures.append({Design.FileName, [Design] { return DrawCard(Design); }});
+    }
+    Pictures.append({QStringLiteral("template.png"), DrawTemplate});
+    Pictures.append({QStringLiteral("help.png"), DrawHelpGlyph});
+    Pictures.append({QStringLiteral("icon.png"), DrawIcon});
+    return Pictures;
+}
+
+int WritePictures(const QString& Folder) {
+    const QDir Target(Folder);
+    if (!Target.exists()) {
+        std::fprintf(stderr, "deck_painter: no folder %s\n", qPrintable(Folder));
+        return 1;
+    }
+    for (const Picture& Each : AllPictures()) {
+        // Written aside and moved into place, so a failed run never leaves a half-written card.
+        const QString Path = Target.filePath(Each.FileName);
+        QSaveFile File(Path);
+        if (!File.open(QIODevice::WriteOnly) || !Each.Draw().save(&File, "PNG") || !File.commit()) {
+            std::fprintf(stderr, "deck_painter: cannot write %s\n", qPrintable(Path));
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// The sheet shows the pictures as they lie in Folder, so it judges what will be committed.
+int WriteContactSheet(const QString& SheetPath, const QString& Folder) {
+    const QDir Source(Folder);
+    QList<QImage> Pictures;
+    for (const Picture& Each : AllPictures()) {
+        const QString Path = Source.filePath(Each.FileName);
+        const QImage Loaded(Path);
+        if (Loaded.isNull()) {
+            std::fprintf(stderr, "deck_painter: cannot read %s\n", qPrintable(Path));
+            return 1;
+        }
+        Pictures.append(Loaded);
+    }
+    if (!DrawContactSheet(Pictures).save(SheetPath, "PNG")) {
+        std::fprintf(stderr, "deck_painter: cannot write %s\n", qPrintable(SheetPath));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int ArgumentCount, char** Arguments) {
+    if (ArgumentCount == 2) {
+        return WritePictures(QString::fromLocal8Bit(Arguments[1]));
+    }
+    if (ArgumentCount == 4 &&
+        QString::fromLatin1(Arguments[1]) == QLatin1String("--contact-sheet")) {
+        return WriteContactSheet(QString::fromLocal8Bit(Arguments[2]),
+                                 QString::fromLocal8Bit(Arguments[3]));
+    }
+    std::fprintf(stderr, "usage: deck_painter PICTURES_FOLDER\n"
+                         "       deck_painter --contact-sheet SHEET.png PICTURES_FOLDER\n");
+    return 2;
+}
