@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+#include "vcl/Forms.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProxyStyle>
+
+#include "vcl/StdCtrls.h"
+#include "vcl/SysUtils.h"
+
+namespace Vcl {
+namespace {
+
+// Tooltips appear after the desktop's pause rather than the toolkit's own.
+class THintTimingStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint Hint, const QStyleOption* Option, const QWidget* Widget,
+                  QStyleHintReturn* Return) const override {
+        if (Hint == SH_ToolTip_WakeUpDelay) {
+            return HintPauseMs;
+        }
+        return QProxyStyle::styleHint(Hint, Option, Widget, Return);
+    }
+};
+
+} // namespace
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+TApplication* Application() { return qobject_cast<TApplication*>(QCoreApplication::instance()); }
+
+QString TitleFromProgramFile(const QString& Path) {
+    const QString Name = QFileInfo(Path).completeBaseName();
+    if (Name.isEmpty()) {
+        return Name;
+    }
+    return Name.left(1) + Name.mid(1).toLower();
+}
+
+void TApplication::Initialize() {
+    FTitle = TitleFromProgramFile(applicationFilePath());
+    // The main window carries no title text; without an application name the toolkit would
+    // put one there.
+    setApplicationName(QString());
+    setStyle(new THintTimingStyle);
+}
+
+QString ErrorBoxText(const QString& Message) {
+    if (!Message.isEmpty() && Message.back() > QLatin1Char('.')) {
+        return Message + QLatin1Char('.');
+    }
+    return Message;
+}
+
+void TApplication::ShowException(const std::exception& Failure) {
+    const auto* Own = dynamic_cast<const Exception*>(&Failure);
+    const QString Message = Own != nullptr ? Own->Message() : QString::fromUtf8(Failure.what());
+    QMessageBox Box(QMessageBox::Critical, FTitle, ErrorBoxText(Message), QMessageBox::Ok,
+                    activeWindow());
+    Box.exec();
+}
+
+bool TApplication::notify(QObject* Receiver, QEvent* Event) {
+    try {
+        return QApplication::notify(Receiver, Event);
+    } catch (const std::exception& Failure) {
+        ShowException(Failure);
+        return false;
+    }
+}
+
+} // namespace Vcl

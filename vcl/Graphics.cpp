@@ -1,0 +1,605 @@
+// SPDX-License-Identifier: MIT
+#include "vcl/Graphics.h"
+
+#include <QFileInfo>
+#include <QPainter>
+#include <QPen>
+#include <QPolygon>
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace Vcl {
+
+namespace {
+
+// Dithering would invent colours; palettes are built exactly whenever the colours fit.
+constexpr Qt::ImageConversionFlags ExactConversion = Qt::ThresholdDither | Qt::AvoidDither;
+
+void PrepareCrisp(QPainter& Painter) {
+    Painter.setRenderHint(QPainter::Antialiasing, false);
+    Painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+}
+
+// The raster engine cannot paint on 8-bit indexed images: those are painted through a 32-bit
+// copy, and the palette is rebuilt exactly afterwards.
+template <typename Operation> void PaintOnImage(QImage& Image, Operation&& Do) {
+    if (Image.format() == QImage::Format_Indexed8) {
+        QImage Work = Image.convertToFormat(QImage::Format_RGB32);
+        {
+            QPainter Painter(&Work);
+            PrepareCrisp(Painter);
+            Do(Painter);
+        }
+        Image = Work.convertToFormat(QImage::Format_Indexed8, ExactConversion);
+        return;
+    }
+    QPainter Painter(&Image);
+    PrepareCrisp(Painter);
+    Do(Painter);
+}
+
+void DrawImageCrisp(QPainter& Painter, const QRect& Rect, const QImage& Image) {
+    const bool Smooth = Painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    Painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    Painter.drawImage(Rect, Image);
+    Painter.setRenderHint(QPainter::SmoothPixmapTransform, Smooth);
+}
+
+QPen MakePen(const TPen& Pen) {
+    QPen Result(ToQColor(Pen.Color));
+    Result.setWidth(std::max(Pen.Width, 1));
+    switch (Pen.Style) {
+    case psSolid:
+        Result.setStyle(Qt::SolidLine);
+        break;
+    case psDash:
+        Result.setStyle(Qt::DashLine);
+        break;
+    case psDot:
+        Result.setStyle(Qt::DotLine);
+        break;
+    case psClear:
+        Result.setStyle(Qt::NoPen);
+        break;
+    }
+    return Result;
+}
+
+QImage::Format ImageFormat(TPixelFormat Format) {
+    switch (Format) {
+    case pf1bit:
+        return QImage::Format_Mono;
+    case pf8bit:
+        return QImage::Format_Indexed8;
+    case pf24bit:
+        return QImage::Format_BGR888;
+    case pfDevice:
+    case pf32bit:
+        break;
+    }
+    return QImage::Format_RGB32;
+}
+
+TPixelFormat PixelFormatOf(const QImage& Image) {
+    switch (Image.depth()) {
+    case 1:
+        return pf1bit;
+    case 8:
+        return pf8bit;
+    case 24:
+        return pf24bit;
+    default:
+        return pf32bit;
+    }
+}
+
+// Rasters whose memory layout is what ScanLine promises are kept as they are; the others are
+// converted to the nearest layout that is.
+QImage WithKnownLayout(QImage Raster) {
+    switch (Raster.format()) {
+    case QImage::Format_Invalid:
+    case QImage::Format_Mono:
+    case QImage::Format_Indexed8:
+    case QImage::Format_BGR888:
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return Raster;
+    default:
+        break;
+    }
+    if (Raster.depth() == 1)
+        return Raster.convertToFormat(QImage::Format_Mono, ExactConversion);
+    if (Raster.depth() == 24)
+        return Raster.convertToFormat(QImage::Format_BGR888);
+    return Raster.convertToFormat(Raster.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                           : QImage::Format_RGB32);
+}
+
+QImage FilledImage(int Width, int Height, TPixelFormat Format, const QColor& Color) {
+    QImage Image(Width, Height, QImage::Format_RGB32);
+    Image.fill(Color);
+    return Image.convertToFormat(ImageFormat(Format), ExactConversion);
+}
+
+} // namespace
+
+std::unique_ptr<TRegion> CreatePolygonRgn(const TPoint* Points, int Count, TPolyFillMode Mode) {
+    QPolygon Polygon;
+    for (int I = 0; Points && I < Count; ++I)
+        Polygon << QPoint(Points[I].X, Points[I].Y);
+    if (Polygon.size() < 3)
+        return std::make_unique<TRegion>();
+    return std::make_unique<TRegion>(
+        QRegion(Polygon, Mode == ALTERNATE ? Qt::OddEvenFill : Qt::WindingFill));
+}
+
+TCanvas::TCanvas(QPaintDevice* Device, std::function<void()> Changed)
+    : FDevice(Device), FChanged(std::move(Changed)) {}
+
+TCanvas::TCanvas(QPainter* Active, QPoint DeviceOrigin)
+    : FActive(Active), FDeviceOrigin(DeviceOrigin) {}
+
+template <typename Operation> void TCanvas::WithPainter(Operation&& Do) {
+    if (FActive) {
+        FActive->save();
+        PrepareCrisp(*FActive);
+        Do(*FActive);
+        FActive->restore();
+        return;
+    }
+    if (!FDevice || FDevice->width() <= 0 || FDevice->height() <= 0)
+        return;
+    // A painter of its own for each call: the clip state lives in the canvas between calls.
+    auto Clipped = [&](QPainter& Painter) {
+        if (FClip.Enabled)
+            Painter.setClipRegion(FClip.Region);
+        Do(Painter);
+    };
+    if (FDevice->devType() == QInternal::Image) {
+        PaintOnImage(*static_cast<QImage*>(FDevice), Clipped);
+    } else {
+        QPainter Painter(FDevice);
+        PrepareCrisp(Painter);
+        Clipped(Painter);
+    }
+    if (FChanged)
+        FChanged();
+}
+
+void TCanvas::FillRect(const TRect& Rect) {
+    if (Brush.Style == bsClear || Rect.Width() <= 0 || Rect.Height() <= 0)
+        return;
+    WithPainter([&](QPainter& Painter) { Painter.fillRect(ToQRect(Rect), ToQColor(Brush.Color)); });
+}
+
+void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
+    const QRect Area(QPoint(std::min(X1, X2), std::min(Y1, Y2)),
+                     QSize(std::abs(X2 - X1), std::abs(Y2 - Y1)));
+    if (Area.isEmpty())
+        return;
+    WithPainter([&](QPainter& Painter) {
+        if (Brush.Style != bsClear)
+            Painter.fillRect(Area, ToQColor(Brush.Color));
+        if (Pen.Style != psClear) {
+            Painter.setPen(MakePen(Pen));
+            Painter.setBrush(Qt::NoBrush);
+            // A one-pixel outline of x..x+w covers w+1 pixels; the right and bottom edges are
+            // the last pixels inside.
+            Painter.drawRect(Area.adjusted(0, 0, -1, -1));
+        }
+    });
+}
+
+void TCanvas::MoveTo(int X, int Y) {
+    FPenPosition = QPoint(X, Y);
+}
+
+void TCanvas::LineTo(int X, int Y) {
+    const QPoint From = FPenPosition;
+    const QPoint To(X, Y);
+    FPenPosition = To;
+    if (From == To || Pen.Style == psClear)
+        return;
+    WithPainter([&](QPainter& Painter) {
+        // The end pixel belongs to the next line of a polyline, so it is clipped away here.
+        const QRegion Allowed = Painter.hasClipping() ? Painter.clipRegion()
+                                                      : QRegion(0, 0, Painter.device()->width(),
+                                                                Painter.device()->height());
+        Painter.setClipRegion(Allowed - QRegion(To.x(), To.y(), 1, 1));
+        Painter.setPen(MakePen(Pen));
+        Painter.drawLine(From, To);
+    });
+}
+
+void TCanvas::Draw(int X, int Y, const TGraphic& Graphic) {
+    if (Graphic.Empty())
+        return;
+    WithPainter([&](QPainter& Painter) {
+        Graphic.Draw(Painter, QRect(X, Y, Graphic.Width(), Graphic.Height()));
+    });
+}
+
+void TCanvas::StretchDraw(const TRect& Rect, const TGraphic& Graphic) {
+    if (Graphic.Empty() || Rect.Width() <= 0 || Rect.Height() <= 0)
+        return;
+    WithPainter([&](QPainter& Painter) { Graphic.Draw(Painter, ToQRect(Rect)); });
+}
+
+void TCanvas::SaveDC() {
+    FSavedClips.push_back(FClip);
+    if (FActive)
+        FActive->save();
+}
+
+void TCanvas::RestoreDC() {
+    if (FSavedClips.empty())
+        return;
+    FClip = std::move(FSavedClips.back());
+    FSavedClips.pop_back();
+    if (FActive)
+        FActive->restore();
+}
+
+void TCanvas::SelectClipRgn(const TRegion* Region) {
+    if (Region)
+        FClip = {true, Region->Region().translated(-FDeviceOrigin)};
+    else
+        FClip = {false, {}};
+    if (!FActive)
+        return;
+    if (FClip.Enabled)
+        FActive->setClipRegion(FClip.Region, Qt::ReplaceClip);
+    else
+        FActive->setClipping(false);
+}
+
+void TCanvas::IntersectClipRect(int X1, int Y1, int X2, int Y2) {
+    const QRegion Area = X2 > X1 && Y2 > Y1 ? QRegion(X1, Y1, X2 - X1, Y2 - Y1) : QRegion();
+    FClip = {true, FClip.Enabled ? FClip.Region.intersected(Area) : Area};
+    if (FActive)
+        FActive->setClipRegion(Area, Qt::IntersectClip);
+}
+
+void TGraphic::SetTransparent(bool Value) {
+    if (FTransparent == Value)
+        return;
+    FTransparent = Value;
+    Changed();
+}
+
+void TGraphic::Changed() {
+    if (OnChange)
+        OnChange(this);
+}
+
+TBitmap::TBitmap() : FCanvas(std::make_unique<TCanvas>(&FImage, [this] { Changed(); })) {}
+
+TBitmap::TBitmap(const TBitmap& Source)
+    : TGraphic(), FImage(Source.FImage), FWidth(Source.FWidth), FHeight(Source.FHeight),
+      FPixelFormat(Source.FPixelFormat), FHasTransparentColor(Source.FHasTransparentColor),
+      FTransparentColor(Source.FTransparentColor),
+      FCanvas(std::make_unique<TCanvas>(&FImage, [this] { Changed(); })) {
+    FTransparent = Source.FTransparent;
+    FCanvas->Brush = Source.FCanvas->Brush;
+    FCanvas->Pen = Source.FCanvas->Pen;
+}
+
+TBitmap::~TBitmap() = default;
+
+bool TBitmap::Empty() const {
+    return FImage.isNull();
+}
+
+int TBitmap::Width() const {
+    return FWidth;
+}
+
+int TBitmap::Height() const {
+    return FHeight;
+}
+
+void TBitmap::SetWidth(int Value) {
+    SetSize(Value, FHeight);
+}
+
+void TBitmap::SetHeight(int Value) {
+    SetSize(FWidth, Value);
+}
+
+void TBitmap::SetSize(int NewWidth, int NewHeight) {
+    NewWidth = std::max(NewWidth, 0);
+    NewHeight = std::max(NewHeight, 0);
+    if (NewWidth == FWidth && NewHeight == FHeight)
+        return;
+    FWidth = NewWidth;
+    FHeight = NewHeight;
+    const QColor Fill = ToQColor(FCanvas->Brush.Color);
+    if (NewWidth == 0 || NewHeight == 0) {
+        FImage = QImage();
+    } else if (FImage.isNull()) {
+        FImage = FilledImage(NewWidth, NewHeight, FPixelFormat, Fill);
+    } else {
+        const QRegion Kept(FImage.rect());
+        QImage Resized = FImage.copy(0, 0, NewWidth, NewHeight);
+        const QRegion Fresh = QRegion(Resized.rect()) - Kept;
+        if (!Fresh.isEmpty()) {
+            PaintOnImage(Resized, [&](QPainter& Painter) {
+                Painter.setCompositionMode(QPainter::CompositionMode_Source);
+                for (const QRect& Part : Fresh)
+                    Painter.fillRect(Part, Fill);
+            });
+        }
+        FImage = std::move(Resized);
+    }
+    Changed();
+}
+
+TPixelFormat TBitmap::PixelFormat() const {
+    return FPixelFormat;
+}
+
+void TBitmap::SetPixelFormat(TPixelFormat Value) {
+    if (Value == FPixelFormat)
+        return;
+    FPixelFormat = Value;
+    const QImage::Format Target = ImageFormat(Value);
+    if (!FImage.isNull() && FImage.format() != Target)
+        FImage = FImage.convertToFormat(Target, ExactConversion);
+    Changed();
+}
+
+std::uint8_t* TBitmap::ScanLine(int Row) {
+    if (Row < 0 || Row >= FImage.height())
+        throw std::out_of_range("TBitmap::ScanLine: row outside the bitmap");
+    return FImage.scanLine(Row);
+}
+
+const std::uint8_t* TBitmap::ScanLine(int Row) const {
+    if (Row < 0 || Row >= FImage.height())
+        throw std::out_of_range("TBitmap::ScanLine: row outside the bitmap");
+    return FImage.constScanLine(Row);
+}
+
+TColor TBitmap::TransparentColor() const {
+    constexpr TColor Flag = 0x02000000;
+    if (FHasTransparentColor)
+        return ColorToRGB(FTransparentColor) | Flag;
+    if (FImage.isNull() || FImage.depth() == 1)
+        return clWhite | Flag;
+    const QRgb BottomLeft = FImage.pixel(0, FImage.height() - 1);
+    return RGB(qRed(BottomLeft), qGreen(BottomLeft), qBlue(BottomLeft)) | Flag;
+}
+
+void TBitmap::SetTransparentColor(TColor Value) {
+    if (FHasTransparentColor && FTransparentColor == Value)
+        return;
+    FHasTransparentColor = true;
+    FTransparentColor = Value;
+    Changed();
+}
+
+TCanvas& TBitmap::Canvas() {
+    return *FCanvas;
+}
+
+void TBitmap::SetHandle(QImage Raster) {
+    FImage = WithKnownLayout(std::move(Raster));
+    FWidth = FImage.width();
+    FHeight = FImage.height();
+    if (!FImage.isNull())
+        FPixelFormat = PixelFormatOf(FImage);
+    Changed();
+}
+
+void TBitmap::Assign(const TBitmap& Source) {
+    if (&Source == this)
+        return;
+    FImage = Source.FImage;
+    FWidth = Source.FWidth;
+    FHeight = Source.FHeight;
+    FPixelFormat = Source.FPixelFormat;
+    FTransparent = Source.FTransparent;
+    FHasTransparentColor = Source.FHasTransparentColor;
+    FTransparentColor = Source.FTransparentColor;
+    Changed();
+}
+
+bool TBitmap::LoadFromFile(const QString& FileName) {
+    QImage Loaded;
+    if (!Loaded.load(FileName))
+        return false;
+    SetHandle(Loaded.convertToFormat(Loaded.depth() == 24 ? QImage::Format_BGR888
+                                                          : QImage::Format_RGB32));
+    return true;
+}
+
+std::unique_ptr<TGraphic> TBitmap::Clone() const {
+    return std::make_unique<TBitmap>(*this);
+}
+
+const QImage& TBitmap::Masked() const {
+    const TColor Key = TransparentColor();
+    const QRgb KeyRgb = qRgb(GetRValue(Key), GetGValue(Key), GetBValue(Key)) & RGB_MASK;
+    // Any write to the raster, even through ScanLine, gives it a new cache key.
+    if (!FMasked.isNull() && FMaskedKey == FImage.cacheKey() && FMaskedColor == KeyRgb)
+        return FMasked;
+    FMasked = FImage.convertToFormat(QImage::Format_ARGB32);
+    for (int Y = 0; Y < FMasked.height(); ++Y) {
+        auto* Line = reinterpret_cast<QRgb*>(FMasked.scanLine(Y));
+        for (int X = 0; X < FMasked.width(); ++X) {
+            if ((Line[X] & RGB_MASK) == KeyRgb)
+                Line[X] = 0;
+        }
+    }
+    FMaskedKey = FImage.cacheKey();
+    FMaskedColor = KeyRgb;
+    return FMasked;
+}
+
+void TBitmap::Draw(QPainter& Painter, const QRect& Rect) const {
+    if (Empty() || Rect.isEmpty())
+        return;
+    DrawImageCrisp(Painter, Rect, FTransparent ? Masked() : FImage);
+}
+
+namespace {
+
+QImage WithAlpha(QImage Image) {
+    if (Image.isNull() || Image.format() == QImage::Format_ARGB32 ||
+        Image.format() == QImage::Format_ARGB32_Premultiplied)
+        return Image;
+    return Image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace
+
+TIcon::TIcon() {
+    FTransparent = true;
+}
+
+TIcon::TIcon(QImage Image) : FImage(WithAlpha(std::move(Image))) {
+    FTransparent = true;
+}
+
+bool TIcon::LoadFromFile(const QString& FileName) {
+    QImage Loaded;
+    if (!Loaded.load(FileName))
+        return false;
+    FImage = WithAlpha(std::move(Loaded));
+    Changed();
+    return true;
+}
+
+std::unique_ptr<TGraphic> TIcon::Clone() const {
+    auto Copy = std::make_unique<TIcon>(FImage);
+    Copy->FTransparent = FTransparent;
+    return Copy;
+}
+
+void TIcon::Draw(QPainter& Painter, const QRect& Rect) const {
+    if (Empty() || Rect.isEmpty())
+        return;
+    DrawImageCrisp(Painter, Rect, FImage);
+}
+
+TMetafile::TMetafile() {
+    FTransparent = true;
+}
+
+TMetafile::TMetafile(QPicture Picture, int Width, int Height)
+    : FPicture(std::move(Picture)), FWidth(Width), FHeight(Height) {
+    FTransparent = true;
+}
+
+int TMetafile::Width() const {
+    if (FWidth >= 0)
+        return FWidth;
+    const QRect Bounds = FPicture.boundingRect();
+    return Bounds.isEmpty() ? 0 : Bounds.right() + 1;
+}
+
+int TMetafile::Height() const {
+    if (FHeight >= 0)
+        return FHeight;
+    const QRect Bounds = FPicture.boundingRect();
+    return Bounds.isEmpty() ? 0 : Bounds.bottom() + 1;
+}
+
+std::unique_ptr<TGraphic> TMetafile::Clone() const {
+    auto Copy = std::make_unique<TMetafile>(FPicture, FWidth, FHeight);
+    Copy->FTransparent = FTransparent;
+    return Copy;
+}
+
+void TMetafile::Draw(QPainter& Painter, const QRect& Rect) const {
+    if (Empty() || Rect.isEmpty())
+        return;
+    Painter.save();
+    PrepareCrisp(Painter);
+    Painter.translate(Rect.topLeft());
+    Painter.scale(static_cast<qreal>(Rect.width()) / Width(),
+                  static_cast<qreal>(Rect.height()) / Height());
+    Painter.drawPicture(0, 0, FPicture);
+    Painter.restore();
+}
+
+TJPEGImage::TJPEGImage(QImage Image) {
+    if (!Image.isNull())
+        FImage = Image.convertToFormat(QImage::Format_RGB32);
+}
+
+bool TJPEGImage::LoadFromFile(const QString& FileName) {
+    QImage Loaded;
+    if (!Loaded.load(FileName, "JPEG"))
+        return false;
+    FImage = Loaded.convertToFormat(QImage::Format_RGB32);
+    Changed();
+    return true;
+}
+
+std::unique_ptr<TGraphic> TJPEGImage::Clone() const {
+    auto Copy = std::make_unique<TJPEGImage>(FImage);
+    Copy->FTransparent = FTransparent;
+    return Copy;
+}
+
+void TJPEGImage::Draw(QPainter& Painter, const QRect& Rect) const {
+    if (Empty() || Rect.isEmpty())
+        return;
+    DrawImageCrisp(Painter, Rect, FImage);
+}
+
+TPicture::~TPicture() = default;
+
+void TPicture::SetGraphic(const TGraphic* Value) {
+    Adopt(Value ? Value->Clone() : nullptr);
+}
+
+void TPicture::Assign(const TPicture* Source) {
+    SetGraphic(Source ? Source->Graphic() : nullptr);
+}
+
+bool TPicture::LoadFromFile(const QString& FileName) {
+    const QString Suffix = QFileInfo(FileName).suffix().toLower();
+    std::unique_ptr<TGraphic> Loaded;
+    if (Suffix == QLatin1String("ico")) {
+        auto Icon = std::make_unique<TIcon>();
+        if (!Icon->LoadFromFile(FileName))
+            return false;
+        Loaded = std::move(Icon);
+    } else if (Suffix == QLatin1String("jpg") || Suffix == QLatin1String("jpeg")) {
+        auto Jpeg = std::make_unique<TJPEGImage>();
+        if (!Jpeg->LoadFromFile(FileName))
+            return false;
+        Loaded = std::move(Jpeg);
+    } else if (Suffix == QLatin1String("pic")) {
+        QPicture Recorded;
+        if (!Recorded.load(FileName))
+            return false;
+        Loaded = std::make_unique<TMetafile>(std::move(Recorded));
+    } else {
+        auto Bitmap = std::make_unique<TBitmap>();
+        if (!Bitmap->LoadFromFile(FileName))
+            return false;
+        Loaded = std::move(Bitmap);
+    }
+    Adopt(std::move(Loaded));
+    return true;
+}
+
+void TPicture::Adopt(std::unique_ptr<TGraphic> Graphic) {
+    FGraphic = std::move(Graphic);
+    if (FGraphic) {
+        FGraphic->OnChange = [this](TObject*) {
+            if (OnChange)
+                OnChange(this);
+        };
+    }
+    if (OnChange)
+        OnChange(this);
+}
+
+} // namespace Vcl

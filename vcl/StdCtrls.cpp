@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: MIT
+#include "vcl/StdCtrls.h"
+
+#include <QBitmap>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace Vcl {
+
+TPanel::TPanel(QWidget* Parent) : QFrame(Parent) {
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(1);
+    setAutoFillBackground(true);
+}
+
+TLabel::TLabel(QWidget* Parent) : QLabel(Parent) { setTextFormat(Qt::PlainText); }
+
+void TLabel::FitCaption() {
+    const QSize Caption = fontMetrics().size(Qt::TextSingleLine, text());
+    resize(std::max(Caption.width(), 1), std::max(Caption.height(), height()));
+}
+
+void TLabel::changeEvent(QEvent* Event) {
+    QLabel::changeEvent(Event);
+    if (Event->type() == QEvent::FontChange) {
+        FitCaption();
+    }
+}
+
+bool TLabel::event(QEvent* Event) {
+    // Sized to the caption in the font it is finally shown with, before it first appears.
+    const bool Handled = QLabel::event(Event);
+    if (Event->type() == QEvent::Polish) {
+        FitCaption();
+    }
+    return Handled;
+}
+
+TSpeedButton::TSpeedButton(QWidget* Parent) : QToolButton(Parent) {
+    setFocusPolicy(Qt::NoFocus);
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setToolTipDuration(HintHideMs);
+    connect(this, &QToolButton::clicked, this, [this] {
+        if (OnClick) {
+            OnClick(this);
+        }
+    });
+}
+
+void TSpeedButton::SetGlyph(const QPixmap& Value) {
+    FGlyph = Value;
+    QPixmap Masked = Value;
+    if (!Value.isNull()) {
+        const QImage Image = Value.toImage();
+        const QColor Background = Image.pixelColor(0, Image.height() - 1);
+        Masked.setMask(QBitmap::fromImage(Image.createMaskFromColor(Background.rgb(),
+                                                                    Qt::MaskInColor)));
+    }
+    setIcon(QIcon(Masked));
+    setIconSize(Value.size());
+}
+
+TEdit::TEdit(QWidget* Parent) : QLineEdit(Parent) { setToolTipDuration(HintHideMs); }
+
+void TEdit::focusInEvent(QFocusEvent* Event) {
+    QLineEdit::focusInEvent(Event);
+    if (Event->reason() != Qt::MouseFocusReason) {
+        selectAll();
+    }
+}
+
+void TEdit::keyPressEvent(QKeyEvent* Event) {
+    const QString Typed = Event->text();
+    if (!OnKeyPress || Typed.size() != 1) {
+        QLineEdit::keyPressEvent(Event);
+        return;
+    }
+    QChar Key = Typed.front();
+    OnKeyPress(this, Key);
+    if (Key.isNull()) {
+        return; // swallowed by the handler
+    }
+    if (Key == Typed.front()) {
+        QLineEdit::keyPressEvent(Event);
+        return;
+    }
+    QKeyEvent Changed(Event->type(), 0, Event->modifiers(), QString(Key));
+    QLineEdit::keyPressEvent(&Changed);
+}
+
+TRichEdit::TRichEdit(QWidget* Parent) : QTextEdit(Parent) {
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTabChangesFocus(true);
+    setAcceptRichText(false);
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+}
+
+TStatusBar::TStatusBar(QWidget* Parent) : QStatusBar(Parent), FText(new QLabel(this)) {
+    setSizeGripEnabled(true);
+    setFocusPolicy(Qt::NoFocus);
+    FText->setTextFormat(Qt::PlainText);
+    addWidget(FText, 1);
+}
+
+void TStatusBar::SetSimpleText(const QString& Value) { FText->setText(Value); }
+
+void TStatusBar::Repaint() { FText->repaint(); }
+
+TImageList::TImageList(int Width, int Height) : FWidth(Width), FHeight(Height) {}
+
+bool TImageList::Add(const QImage& Image) {
+    if (Image.width() != FWidth || Image.height() != FHeight) {
+        return false;
+    }
+    FImages.push_back(Image.convertToFormat(QImage::Format_ARGB32));
+    return true;
+}
+
+void TImageList::GetBitmap(int Index, TBitmap& Bitmap) const {
+    QImage Picture(FWidth, FHeight, QImage::Format_RGB32);
+    Picture.fill(Qt::white);
+    if (Index >= 0 && Index < Count()) {
+        // Through the mask: a left-out pixel keeps the white below, every other pixel its
+        // exact colour, so no colour of the card is ever blended.
+        const QImage& Source = FImages[static_cast<std::size_t>(Index)];
+        for (int y = 0; y < FHeight; ++y) {
+            const auto* In = reinterpret_cast<const QRgb*>(Source.constScanLine(y));
+            auto* Out = reinterpret_cast<QRgb*>(Picture.scanLine(y));
+            for (int x = 0; x < FWidth; ++x) {
+                if (qAlpha(In[x]) != 0) {
+                    Out[x] = In[x] | 0xFF000000u;
+                }
+            }
+        }
+    }
+    Bitmap.SetHandle(Picture.convertToFormat(QImage::Format_BGR888));
+}
+
+} // namespace Vcl
