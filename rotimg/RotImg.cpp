@@ -1,0 +1,412 @@
+// SPDX-License-Identifier: MIT
+#include "rotimg/RotImg.h"
+
+#include <QImage>
+
+#include <cmath>
+#include <cstdint>
+
+#include "rotimg/RotatePixels.h"
+
+namespace RotImg {
+namespace {
+
+// The flag bit a bitmap adds to the transparent colour it reports.
+constexpr Vcl::TColor TransparentColorFlag = 0x02000000;
+
+// A colour as a pixel in memory: blue, green, red, X bytes.
+std::uint32_t BackgroundPixel(Vcl::TColor Color) {
+    const auto Value = static_cast<std::uint32_t>(Vcl::ColorToRGB(Color));
+    const std::uint32_t Red = Value & 0xFF;
+    const std::uint32_t Green = (Value >> 8) & 0xFF;
+    const std::uint32_t Blue = (Value >> 16) & 0xFF;
+    const std::uint32_t X = (Value >> 24) & 0xFF;
+    return Blue | Green << 8 | Red << 16 | X << 24;
+}
+
+bool HoldsBlueGreenRedX(QImage::Format Format) {
+    return Format == QImage::Format_RGB32 || Format == QImage::Format_ARGB32;
+}
+
+bool DrawsItselfTransparently(const Vcl::TGraphic* Graphic) {
+    return dynamic_cast<const Vcl::TMetafile*>(Graphic) != nullptr ||
+           dynamic_cast<const Vcl::TIcon*>(Graphic) != nullptr;
+}
+
+// Clears the re-entrancy flag however the picture change ends.
+class TUpdatingGuard {
+public:
+    explicit TUpdatingGuard(bool& Flag) : FFlag(Flag) { FFlag = true; }
+    ~TUpdatingGuard() { FFlag = false; }
+    TUpdatingGuard(const TUpdatingGuard&) = delete;
+    TUpdatingGuard& operator=(const TUpdatingGuard&) = delete;
+
+private:
+    bool& FFlag;
+};
+
+// Restores the canvas's clip state however drawing ends.
+class TSavedClip {
+public:
+    explicit TSavedClip(Vcl::TCanvas& Canvas) : FCanvas(Canvas) { FCanvas.SaveDC(); }
+    ~TSavedClip() { FCanvas.RestoreDC(); }
+    TSavedClip(const TSavedClip&) = delete;
+    TSavedClip& operator=(const TSavedClip&) = delete;
+
+private:
+    Vcl::TCanvas& FCanvas;
+};
+
+} // namespace
+
+std::unique_ptr<Vcl::TBitmap> RotateBitmap(const Vcl::TBitmap& Bitmap, Vcl::TColor BkColor,
+                                           long double Angle) {
+    auto Result = std::make_unique<Vcl::TBitmap>();
+    const std::uint32_t Background = BackgroundPixel(BkColor);
+    // 32-bit pictures are read where they lie; others are widened once, losing no colour.
+    QImage Converted;
+    const QImage* Source = &Bitmap.Handle();
+    if (!HoldsBlueGreenRedX(Source->format())) {
+        Converted = Source->convertToFormat(QImage::Format_RGB32);
+        Source = &Converted;
+    }
+    const int W = Source->width();
+    const int H = Source->height();
+    const TRasterSize Size = RotatedSize(W, H, Angle);
+    if (Size.Width <= 0 || Size.Height <= 0 || Source->isNull()) {
+        return Result;
+    }
+    QImage Turned(Size.Width, Size.Height, QImage::Format_RGB32);
+    if (Turned.isNull()) {
+        return Result; // no memory for the raster: an empty turned bitmap, nothing written
+    }
+    // QImage rows run top-down; the renderer counts rows from the bottom.
+    const TConstRasterView Picture{
+        reinterpret_cast<const std::uint32_t*>(Source->constScanLine(H - 1)),
+        -static_cast<std::ptrdiff_t>(Source->bytesPerLine() / 4), W, H};
+    const TRasterView Out{reinterpret_cast<std::uint32_t*>(Turned.scanLine(Size.Height - 1)),
+                          -static_cast<std::ptrdiff_t>(Turned.bytesPerLine() / 4), Size.Width,
+                          Size.Height};
+    if (RotatePixels(Picture, Angle, Background, Out)) {
+        Result->SetHandle(std::move(Turned));
+    }
+    return Result;
+}
+
+int DiagonalSize(int W, int H) {
+    // Squared in 64 bits: a side beyond 46340 would overflow a 32-bit square.
+    const std::int64_t Squares = static_cast<std::int64_t>(W) * W + static_cast<std::int64_t>(H) * H;
+    return static_cast<int>(std::rint(std::sqrt(static_cast<long double>(Squares))));
+}
+
+TRotateImage::TRotateImage(QWidget* AOwner) : Vcl::TGraphicControl(AOwner) {
+    FPicture = std::make_unique<Vcl::TPicture>();
+    FPicture->OnChange = [this](Vcl::TObject* Sender) { PictureChanged(Sender); };
+    FRotated = std::make_unique<Vcl::TBitmap>();
+    FUniqueSize = true;
+    SetHeight(105);
+    SetWidth(105);
+}
+
+TRotateImage::~TRotateImage() {
+    FClipRgn.reset();
+    FSource = nullptr;
+    FOwnedSource.reset();
+    FRotated.reset();
+    // The picture goes last and must not call back into a half-destroyed control.
+    FPicture->OnChange = nullptr;
+    FPicture.reset();
+}
+
+void TRotateImage::Loaded() {
+    Vcl::TGraphicControl::Loaded();
+    PictureChanged(this);
+}
+
+void TRotateImage::Resize() {
+    FCacheFlags = 0;
+    Vcl::TGraphicControl::Resize();
+}
+
+void TRotateImage::PictureChanged(Vcl::TObject*) {
+    if (ComponentStateHas(Vcl::csLoading) || FUpdating) {
+        return;
+    }
+    {
+        TUpdatingGuard Updating(FUpdating);
+        Vcl::TGraphic* Graphic = FPicture->Graphic();
+        if (Graphic != nullptr) {
+            if (!DrawsItselfTransparently(Graphic)) {
+                Graphic->SetTransparent(FTransparent); // its change notice returns at once
+            }
+            FDiagonal = DiagonalSize(Graphic->Width(), Graphic->Height());
+        } else {
+            FDiagonal = 0;
+        }
+        PrepareSource();
+        UpdateRotatedBitmap();
+        FCacheFlags = 0;
+        if (AutoSize() && FDiagonal != 0) {
+            if (FUniqueSize) {
+                SetBounds(Left(), Top(), FDiagonal, FDiagonal);
+            } else {
+                SetBounds(Left(), Top(), FRotated->Width(), FRotated->Height());
+            }
+        }
+    }
+    Invalidate();
+    DoRotation();
+}
+
+void TRotateImage::PrepareSource() {
+    Vcl::TGraphic* Graphic = FPicture->Graphic();
+    Vcl::TBitmap* NewSource = nullptr;
+    std::unique_ptr<Vcl::TBitmap> NewOwned;
+    if (Graphic != nullptr && !Graphic->Empty()) {
+        if (auto* Bitmap = dynamic_cast<Vcl::TBitmap*>(Graphic)) {
+            NewSource = Bitmap; // used as it is, without a copy
+        } else {
+            NewOwned = std::make_unique<Vcl::TBitmap>();
+            Vcl::TCanvas& Canvas = NewOwned->Canvas();
+            Canvas.Brush.Color = Color();
+            NewOwned->SetWidth(Graphic->Width());
+            NewOwned->SetHeight(Graphic->Height());
+            NewOwned->SetPixelFormat(Vcl::pf32bit);
+            Canvas.Draw(0, 0, *Graphic);
+            NewOwned->SetTransparentColor(Canvas.Brush.Color);
+            NewOwned->SetTransparent(Graphic->Transparent());
+            NewSource = NewOwned.get();
+        }
+    }
+    FOwnedSource = std::move(NewOwned);
+    FSource = NewSource;
+}
+
+void TRotateImage::UpdateRotatedBitmap() {
+    if (FSource == nullptr) {
+        FRotated->SetWidth(0);
+        FRotated->SetHeight(0);
+        return;
+    }
+    const Vcl::TColor Background = FSource->TransparentColor() & ~TransparentColorFlag;
+    std::unique_ptr<Vcl::TBitmap> Turned = RotateBitmap(*FSource, Background, FAngle);
+    Turned->SetTransparentColor(Background);
+    Turned->SetTransparent(FSource->Transparent());
+    FRotated = std::move(Turned);
+}
+
+void TRotateImage::SetAngle(long double Value) {
+    // NaN compares unordered and counts as no change; an infinite angle has no turn at all
+    // and is refused the same way, so the control keeps showing its picture.
+    if (Value == FAngle || !std::isfinite(Value)) {
+        return;
+    }
+    FAngle = Value;
+    if (FPicture->Graphic() == nullptr || ComponentStateHas(Vcl::csLoading)) {
+        return;
+    }
+    UpdateRotatedBitmap();
+    FCacheFlags = 0;
+    if (AutoSize() && !FUniqueSize) {
+        AdjustSize();
+    }
+    Invalidate();
+    DoRotation();
+}
+
+void TRotateImage::SetCenter(bool Value) {
+    if (Value == FCenter) {
+        return;
+    }
+    FCenter = Value;
+    FCacheFlags = 0;
+    Invalidate();
+}
+
+void TRotateImage::SetStretch(bool Value) {
+    if (Value == FStretch) {
+        return;
+    }
+    FStretch = Value;
+    FCacheFlags = 0;
+    Invalidate();
+}
+
+void TRotateImage::SetProportional(bool Value) {
+    if (Value == FProportional) {
+        return;
+    }
+    FProportional = Value;
+    FCacheFlags = 0;
+    Invalidate();
+}
+
+void TRotateImage::SetUniqueSize(bool Value) {
+    if (Value == FUniqueSize) {
+        return;
+    }
+    FUniqueSize = Value;
+    FCacheFlags = 0;
+    if (AutoSize()) {
+        AdjustSize();
+    }
+    Invalidate();
+}
+
+void TRotateImage::SetTransparent(bool Value) {
+    if (Value == FTransparent) {
+        return;
+    }
+    FTransparent = Value;
+    if (Vcl::TGraphic* Graphic = FPicture->Graphic()) {
+        // Rebuilds everything through the picture's change notice when the flag changes.
+        Graphic->SetTransparent(DrawsItselfTransparently(Graphic) ? true : Value);
+        Graphic = FPicture->Graphic();
+        if (FSource != nullptr) {
+            FSource->SetTransparent(Graphic->Transparent());
+        }
+        FRotated->SetTransparent(Graphic->Transparent());
+    }
+    Invalidate();
+}
+
+void TRotateImage::SetPicture(const Vcl::TPicture* Value) { FPicture->Assign(Value); }
+
+QPixmap TRotateImage::PicturePixmap() const {
+    if (auto* Bitmap = dynamic_cast<const Vcl::TBitmap*>(FPicture->Graphic())) {
+        return QPixmap::fromImage(Bitmap->Handle());
+    }
+    return {};
+}
+
+void TRotateImage::SetPicturePixmap(const QPixmap& Value) {
+    if (Value.isNull()) {
+        FPicture->SetGraphic(nullptr);
+        return;
+    }
+    Vcl::TBitmap Bitmap;
+    Bitmap.SetHandle(Value.toImage().convertToFormat(QImage::Format_RGB32));
+    FPicture->SetGraphic(&Bitmap);
+}
+
+void TRotateImage::DoRotation() {
+    if (OnRotation) {
+        OnRotation(this);
+    }
+}
+
+bool TRotateImage::CanAutoSize(int& NewWidth, int& NewHeight) {
+    if (ComponentStateHas(Vcl::csDesigning) && FDiagonal == 0) {
+        return true;
+    }
+    const Vcl::TAlign Alignment = Align();
+    if (Alignment == Vcl::alNone || Alignment == Vcl::alLeft || Alignment == Vcl::alRight) {
+        NewWidth = FUniqueSize ? FDiagonal : FRotated->Width();
+    }
+    if (Alignment == Vcl::alNone || Alignment == Vcl::alTop || Alignment == Vcl::alBottom) {
+        NewHeight = FUniqueSize ? FDiagonal : FRotated->Height();
+    }
+    return true;
+}
+
+Vcl::TRect TRotateImage::GetDrawRect() {
+    if ((FCacheFlags & DrawRectValid) == 0) {
+        CalcDrawRect();
+        FCacheFlags |= DrawRectValid;
+    }
+    return FDrawRect;
+}
+
+void TRotateImage::CalcDrawRect() {
+    const int D = FDiagonal;
+    const int RW = FRotated->Width();
+    const int RH = FRotated->Height();
+    const int CW = Width();
+    const int CH = Height();
+    int w = FUniqueSize ? D : RW;
+    int h = FUniqueSize ? D : RH;
+    if (FStretch || (FProportional && (CW < w || CH < h))) {
+        if (!FProportional || w <= 0 || h <= 0) {
+            w = CW;
+            h = CH;
+        } else if (static_cast<double>(CH) / h > static_cast<double>(CW) / w) {
+            h = Vcl::MulDiv(h, CW, w);
+            w = CW;
+        } else {
+            w = Vcl::MulDiv(w, CH, h);
+            h = CH;
+        }
+    }
+    // The turned bitmap's share of the square box, at the box's scale.
+    int c = 0;
+    int d = 0;
+    if (FUniqueSize && D != 0) {
+        c = Vcl::MulDiv(D - RW, w, D);
+        d = Vcl::MulDiv(D - RH, h, D);
+        w -= c;
+        h -= d;
+    }
+    FDrawRect = {0, 0, w, h};
+    if (FCenter) {
+        Vcl::OffsetRect(FDrawRect, (CW - w) / 2, (CH - h) / 2);
+    } else if (FUniqueSize && D > 0) {
+        Vcl::OffsetRect(FDrawRect, c / 2, d / 2);
+    }
+}
+
+const Vcl::TRegion* TRotateImage::GetClipRegion() {
+    if ((FCacheFlags & ClipRgnValid) == 0) {
+        BuildClipRegion();
+        FCacheFlags |= ClipRgnValid;
+    }
+    return FClipRgn.get();
+}
+
+void TRotateImage::BuildClipRegion() {
+    FClipRgn.reset();
+    const int RW = FRotated->Width();
+    const int RH = FRotated->Height();
+    if (FSource == nullptr || RW <= 0 || RH <= 0) {
+        return;
+    }
+    const int W = FSource->Width();
+    const int H = FSource->Height();
+    TPoint Corners[4] = {{0, 0}, {W, 0}, {W, H}, {0, H}};
+    const Vcl::TRect R = GetDrawRect();
+    const float sx = static_cast<float>(static_cast<long double>(R.Width()) / RW);
+    const float sy = static_cast<float>(static_cast<long double>(R.Height()) / RH);
+    const float dx = static_cast<float>(
+        static_cast<long double>(Left() + R.Left) -
+        (static_cast<long double>(R.Width()) - static_cast<long double>(RW) * sx) / 2);
+    const float dy = static_cast<float>(
+        static_cast<long double>(Top() + R.Top) -
+        (static_cast<long double>(R.Height()) - static_cast<long double>(RH) * sy) / 2);
+    RotatePoints(Corners, 3, FAngle, FPicture->Width(), FPicture->Height(), RW, RH);
+    TransformPoints(Corners, 3, sx, sy, dx, dy);
+    Vcl::TPoint Outline[4];
+    for (int Index = 0; Index < 4; ++Index) {
+        Outline[Index] = {Corners[Index].X, Corners[Index].Y};
+    }
+    FClipRgn = Vcl::CreatePolygonRgn(Outline, 4, Vcl::ALTERNATE);
+}
+
+void TRotateImage::Paint() {
+    Vcl::TCanvas& Canvas = this->Canvas();
+    if (!FRotated->Empty()) {
+        if (FRotated->Transparent()) {
+            Canvas.StretchDraw(GetDrawRect(), *FRotated);
+        } else {
+            TSavedClip Saved(Canvas);
+            Canvas.SelectClipRgn(GetClipRegion());
+            Canvas.IntersectClipRect(0, 0, Width(), Height());
+            Canvas.StretchDraw(GetDrawRect(), *FRotated);
+        }
+    }
+    if (ComponentStateHas(Vcl::csDesigning)) {
+        Canvas.Pen.Style = Vcl::psDash;
+        Canvas.Brush.Style = Vcl::bsClear;
+        Canvas.Rectangle(0, 0, Width(), Height());
+    }
+}
+
+} // namespace RotImg

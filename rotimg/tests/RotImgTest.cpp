@@ -1,0 +1,537 @@
+// SPDX-License-Identifier: MIT
+#include <QApplication>
+#include <QPainter>
+#include <QPicture>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
+
+#include "rotimg/RotImg.h"
+#include "rotimg/RotatePixels.h"
+
+using namespace RotImg;
+using Vcl::TColor;
+
+namespace {
+
+constexpr QRgb TealRgb = 0xFF008080;
+
+// A card-sized bitmap of random opaque colours, none of them teal, so that a teal pixel in a
+// painted card is always a fault.
+Vcl::TBitmap RandomBitmap(int W, int H, unsigned Seed) {
+    std::mt19937 Random(Seed);
+    QImage Image(W, H, QImage::Format_RGB32);
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            QRgb Pixel = 0xFF000000u | (Random() & 0xFFFFFFu);
+            if (Pixel == TealRgb) {
+                Pixel ^= 1;
+            }
+            Image.setPixel(x, y, Pixel);
+        }
+    }
+    Vcl::TBitmap Bitmap;
+    Bitmap.SetHandle(Image);
+    return Bitmap;
+}
+
+Vcl::TBitmap PlainBitmap(int W, int H, QRgb Colour) {
+    QImage Image(W, H, QImage::Format_RGB32);
+    Image.fill(Colour);
+    Vcl::TBitmap Bitmap;
+    Bitmap.SetHandle(Image);
+    return Bitmap;
+}
+
+// A card control as the card table makes it: centred, one square size for every angle.
+std::unique_ptr<TRotateImage> CardControl(QWidget* Parent, const Vcl::TGraphic& Picture) {
+    auto Card = std::make_unique<TRotateImage>(Parent);
+    Card->SetBounds(30, 40, Card->Width(), Card->Height());
+    Card->SetCenter(true);
+    Card->SetUniqueSize(true);
+    Card->SetAutoSize(true);
+    Card->Picture()->SetGraphic(&Picture);
+    return Card;
+}
+
+QRect AsQRect(const Vcl::TRect& Rect) {
+    return QRect(Rect.Left, Rect.Top, Rect.Width(), Rect.Height());
+}
+
+class TealTable : public QWidget {
+public:
+    TealTable() {
+        QPalette Palette = palette();
+        Palette.setColor(QPalette::Window, QColor(0, 128, 128));
+        setPalette(Palette);
+        setAutoFillBackground(true);
+        resize(400, 400);
+    }
+};
+
+} // namespace
+
+class TestRotateImage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void createdControlIsEmptyAndSquare();
+    void automaticSize_data();
+    void automaticSize();
+    void templatePictureGivesItsDiagonal();
+    void writingAngleResizesOnlyWithoutUniqueSize();
+    void drawRectangle_data();
+    void drawRectangle();
+    void outline_data();
+    void outline();
+    void movingRebuildsTheOutline();
+    void rotationEvents();
+    void angleIsKeptAsWrittenAndTurnsNormalised();
+    void loadingRendersOnceAtTheEnd();
+    void iconsAndMetafilesDrawTransparently_data();
+    void iconsAndMetafilesDrawTransparently();
+    void colourChangeWaitsForTheNextPicture();
+    void backgroundIsTheBottomLeftColour();
+    void alignLeavesTheAlignedSideAlone_data();
+    void alignLeavesTheAlignedSideAlone();
+    void emptyPictureHasNoSizeAndPaintsNothing();
+    void unrenderableInputIsHarmless();
+    void paintingShowsExactlyTheTurnedPixels_data();
+    void paintingShowsExactlyTheTurnedPixels();
+    void transparentPaintingLeavesOutTheBackgroundColour();
+};
+
+void TestRotateImage::createdControlIsEmptyAndSquare() {
+    TRotateImage Control(nullptr);
+    QCOMPARE(Control.Width(), 105);
+    QCOMPARE(Control.Height(), 105);
+    QVERIFY(Control.UniqueSize());
+    QCOMPARE(double(Control.Angle()), 0.0);
+    QVERIFY(Control.RotatedBitmap().Empty());
+    QCOMPARE(Control.Diagonal(), 0);
+    QVERIFY(Control.Picture()->Graphic() == nullptr);
+}
+
+void TestRotateImage::automaticSize_data() {
+    QTest::addColumn<bool>("uniqueSize");
+    QTest::addColumn<double>("angle");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("square card upright") << true << 0.0 << QSize(254, 254);
+    QTest::newRow("square card quarter turn") << true << 90.0 << QSize(254, 254);
+    QTest::newRow("square card at 45") << true << 45.0 << QSize(254, 254);
+    QTest::newRow("square card at 30") << true << 30.0 << QSize(254, 254);
+    QTest::newRow("fitted card upright") << false << 0.0 << QSize(139, 213);
+    QTest::newRow("fitted card quarter turn") << false << 90.0 << QSize(213, 139);
+    QTest::newRow("fitted card at 45") << false << 45.0 << QSize(248, 248);
+    QTest::newRow("fitted card at 30") << false << 30.0 << QSize(226, 253);
+}
+
+void TestRotateImage::automaticSize() {
+    QFETCH(bool, uniqueSize);
+    QFETCH(double, angle);
+    QFETCH(QSize, size);
+    TRotateImage Control(nullptr);
+    Control.SetUniqueSize(uniqueSize);
+    Control.SetAutoSize(true);
+    const Vcl::TBitmap Card = RandomBitmap(139, 213, 1);
+    Control.Picture()->SetGraphic(&Card);
+    Control.SetAngle(angle);
+    QCOMPARE(Control.Diagonal(), 254);
+    QCOMPARE(QSize(Control.Width(), Control.Height()), size);
+}
+
+void TestRotateImage::templatePictureGivesItsDiagonal() {
+    TRotateImage Control(nullptr);
+    Control.SetAutoSize(true);
+    const Vcl::TBitmap Template = RandomBitmap(71, 96, 2);
+    Control.Picture()->SetGraphic(&Template);
+    QCOMPARE(QSize(Control.Width(), Control.Height()), QSize(119, 119));
+}
+
+void TestRotateImage::writingAngleResizesOnlyWithoutUniqueSize() {
+    TRotateImage Control(nullptr);
+    Control.SetAutoSize(true);
+    const Vcl::TBitmap Card = RandomBitmap(139, 213, 3);
+    Control.Picture()->SetGraphic(&Card);
+    int Resizes = 0;
+    Control.OnResize = [&](Vcl::TObject*) { ++Resizes; };
+    Control.SetAngle(30);
+    QCOMPARE(Resizes, 0);
+    Control.SetUniqueSize(false);
+    QCOMPARE(Resizes, 1);
+    Control.SetAngle(60);
+    QCOMPARE(Resizes, 2);
+    QCOMPARE(Control.Width(), Control.RotatedBitmap().Width());
+}
+
+void TestRotateImage::drawRectangle_data() {
+    QTest::addColumn<double>("angle");
+    QTest::addColumn<bool>("center");
+    QTest::addColumn<bool>("stretch");
+    QTest::addColumn<bool>("proportional");
+    QTest::addColumn<bool>("uniqueSize");
+    QTest::addColumn<bool>("autoSize");
+    QTest::addColumn<QSize>("control");
+    QTest::addColumn<QRect>("rect");
+    const QSize Auto(0, 0);
+    QTest::newRow("card upright") << 0.0 << true << false << false << true << true << Auto
+                                  << QRect(QPoint(57, 20), QPoint(195, 232));
+    QTest::newRow("card quarter turn") << 90.0 << true << false << false << true << true << Auto
+                                       << QRect(QPoint(20, 57), QPoint(232, 195));
+    QTest::newRow("card at 30") << 30.0 << true << false << false << true << true << Auto
+                                << QRect(QPoint(14, 0), QPoint(239, 252));
+    QTest::newRow("card not centred") << 0.0 << false << false << false << true << true << Auto
+                                      << QRect(QPoint(57, 20), QPoint(195, 232));
+    QTest::newRow("stretched square box")
+        << 0.0 << true << true << false << true << false << QSize(300, 300)
+        << QRect(QPoint(68, 24), QPoint(231, 275));
+    QTest::newRow("proportional shrink of the picture")
+        << 0.0 << true << false << true << false << false << QSize(100, 100)
+        << QRect(QPoint(17, 0), QPoint(81, 99));
+    QTest::newRow("proportional shrink of the square box")
+        << 0.0 << true << false << true << true << false << QSize(100, 100)
+        << QRect(QPoint(22, 8), QPoint(76, 91));
+    QTest::newRow("proportional box that fits is not scaled")
+        << 0.0 << true << false << true << false << false << QSize(300, 300)
+        << QRect(80, 43, 139, 213);
+}
+
+void TestRotateImage::drawRectangle() {
+    QFETCH(double, angle);
+    QFETCH(bool, center);
+    QFETCH(bool, stretch);
+    QFETCH(bool, proportional);
+    QFETCH(bool, uniqueSize);
+    QFETCH(bool, autoSize);
+    QFETCH(QSize, control);
+    QFETCH(QRect, rect);
+    TRotateImage Control(nullptr);
+    Control.SetCenter(center);
+    Control.SetStretch(stretch);
+    Control.SetProportional(proportional);
+    Control.SetUniqueSize(uniqueSize);
+    Control.SetAutoSize(autoSize);
+    if (!autoSize) {
+        Control.SetBounds(0, 0, control.width(), control.height());
+    }
+    const Vcl::TBitmap Card = RandomBitmap(139, 213, 4);
+    Control.Picture()->SetGraphic(&Card);
+    Control.SetAngle(angle);
+    QCOMPARE(AsQRect(Control.GetDrawRect()), rect);
+}
+
+void TestRotateImage::outline_data() {
+    QTest::addColumn<double>("angle");
+    QTest::addColumn<QRect>("pixels");
+    // Outline corners (57, 20)-(196, 233) upright and (20, 56)-(233, 195) turned, in the
+    // control's coordinates; the polygon holds the pixels up to one short of the far corner.
+    QTest::newRow("upright card: every picture pixel") << 0.0 << QRect(57, 20, 139, 213);
+    QTest::newRow("quarter turn: the bottom row left out") << 90.0 << QRect(20, 56, 213, 139);
+}
+
+void TestRotateImage::outline() {
+    QFETCH(double, angle);
+    QFETCH(QRect, pixels);
+    const Vcl::TBitmap Card = RandomBitmap(139, 213, 5);
+    auto Control = CardControl(nullptr, Card);
+    Control->SetAngle(angle);
+    const Vcl::TRegion* Region = Control->GetClipRegion();
+    QVERIFY(Region != nullptr);
+    const QRegion Expected(pixels.translated(Control->Left(), Control->Top()));
+    QCOMPARE(Region->Region(), Expected);
+}
+
+void TestRotateImage::movingRebuildsTheOutline() {
+    const Vcl::TBitmap Card = RandomBitmap(139, 213, 6);
+    auto Control = CardControl(nullptr, Card);
+    const QRect Before = Control->GetClipRegion()->Region().boundingRect();
+    int Resizes = 0;
+    Control->OnResize = [&](Vcl::TObject*) { ++Resizes; };
+    Control->SetLeft(Control->Left() + 70);
+    QCOMPARE(Resizes, 1);
+    QCOMPARE(Control->GetClipRegion()->Region().boundingRect(), Before.translated(70, 0));
+}
+
+void TestRotateImage::rotationEvents() {
+    TRotateImage Control(nullptr);
+    int Rotations = 0;
+    Control.OnRotation = [&](Vcl::TObject* Sender) {
+        QCOMPARE(Sender, static_cast<Vcl::TObject*>(&Control));
+        ++Rotations;
+    };
+    Control.SetAngle(90); // no picture yet: stored only
+    QCOMPARE(Rotations, 0);
+    QCOMPARE(double(Control.Angle()), 90.0);
+    const Vcl::TBitmap Card = RandomBitmap(139, 213, 7);
+    Control.Picture()->SetGraphic(&Card);
+    QCOMPARE(Rotations, 1); // the nested notice of the Transparent flag is not counted
+    QCOMPARE(Control.RotatedBitmap().Width(), 213);
+    Control.SetAngle(90);
+    QCOMPARE(Rotations, 1);
+    Control.SetAngle(std::numeric_limits<double>::quiet_NaN());
+    QCOMPARE(Rotations, 1);
+    Control.SetAngle(45);
+    QCOMPARE(Rotations, 2);
+    Control.Picture()->SetGraphic(&Card);
+    QCOMPARE(Rotations, 3);
+    Control.SetCenter(true);
+    Control.SetStretch(true);
+    QCOMPARE(Rotations, 3);
+}
+
+void TestRotateImage::angleIsKeptAsWrittenAndTurnsNormalised() {
+    const Vcl::TBitmap Card = RandomBitmap(21, 12, 8);
+    TRotateImage Turned(nullptr);
+    Turned.Picture()->SetGraphic(&Card);
+    Turned.SetAngle(450);
+    QCOMPARE(double(Turned.Angle()), 450.0);
+    TRotateImage Quarter(nullptr);
+    Quarter.Picture()->SetGraphic(&Card);
+    Quarter.SetAngle(90);
+    QCOMPARE(Turned.RotatedBitmap().Handle(), Quarter.RotatedBitmap().Handle());
+}
+
+void TestRotateImage::loadingRendersOnceAtTheEnd() {
+    TRotateImage Control(nullptr);
+    int Rotations = 0;
+    Control.OnRotation = [&](Vcl::TObject*) { ++Rotations; };
+    Control.BeginLoading();
+    Control.SetAutoSize(true);
+    const Vcl::TBitmap Card = RandomBitmap(139, 213, 9);
+    Control.Picture()->SetGraphic(&Card);
+    Control.SetAngle(90);
+    QCOMPARE(Rotations, 0);
+    QVERIFY(Control.RotatedBitmap().Empty());
+    QCOMPARE(Control.Width(), 105);
+    Control.Loaded();
+    QCOMPARE(Rotations, 1);
+    QCOMPARE(Control.RotatedBitmap().Width(), 213);
+    QCOMPARE(Control.RotatedBitmap().Height(), 139);
+    QCOMPARE(QSize(Control.Width(), Control.Height()), QSize(254, 254));
+}
+
+void TestRotateImage::iconsAndMetafilesDrawTransparently_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("icon") << "icon";
+    QTest::newRow("metafile") << "metafile";
+}
+
+void TestRotateImage::iconsAndMetafilesDrawTransparently() {
+    QFETCH(QString, kind);
+    std::unique_ptr<Vcl::TGraphic> Graphic;
+    if (kind == "icon") {
+        QImage Image(32, 32, QImage::Format_ARGB32);
+        Image.fill(Qt::transparent);
+        QPainter(&Image).fillRect(8, 8, 16, 16, Qt::blue);
+        Graphic = std::make_unique<Vcl::TIcon>(Image);
+    } else {
+        QPicture Recording;
+        QPainter Painter(&Recording);
+        Painter.fillRect(0, 0, 20, 30, Qt::red);
+        Painter.end();
+        Graphic = std::make_unique<Vcl::TMetafile>(Recording, 20, 30);
+    }
+    QVERIFY(Graphic->Transparent());
+    TRotateImage Control(nullptr);
+    Control.SetColor(Vcl::clTeal);
+    Control.Picture()->SetGraphic(Graphic.get());
+    QVERIFY(!Control.Transparent());
+    QVERIFY(Control.Picture()->Graphic()->Transparent());
+    QVERIFY(Control.RotatedBitmap().Transparent());
+    QCOMPARE(Control.RotatedBitmap().TransparentColor() & 0xFFFFFF, Vcl::clTeal);
+    Control.SetTransparent(true);
+    Control.SetTransparent(false);
+    QVERIFY(Control.Picture()->Graphic()->Transparent());
+    QVERIFY(Control.RotatedBitmap().Transparent());
+}
+
+void TestRotateImage::colourChangeWaitsForTheNextPicture() {
+    QPicture Recording;
+    QPainter Painter(&Recording);
+    Painter.fillRect(5, 5, 10, 10, Qt::red);
+    Painter.end();
+    const Vcl::TMetafile Metafile(Recording, 20, 20);
+    TRotateImage Control(nullptr);
+    Control.SetColor(Vcl::clTeal);
+    Control.Picture()->SetGraphic(&Metafile);
+    Control.SetAngle(30);
+    const QImage& Before = Control.RotatedBitmap().Handle();
+    QCOMPARE(Before.pixel(0, 0), TealRgb);
+    Control.SetColor(Vcl::clBlue);
+    Control.SetAngle(60);
+    QCOMPARE(Control.RotatedBitmap().Handle().pixel(0, 0), TealRgb);
+    Control.Picture()->SetGraphic(&Metafile);
+    QCOMPARE(Control.RotatedBitmap().Handle().pixel(0, 0), qRgb(0, 0, 255));
+}
+
+void TestRotateImage::backgroundIsTheBottomLeftColour() {
+    QImage Image(40, 60, QImage::Format_RGB32);
+    Image.fill(Qt::white);
+    Image.setPixel(0, 59, TealRgb);
+    Vcl::TBitmap Picture;
+    Picture.SetHandle(Image);
+    TRotateImage Control(nullptr);
+    Control.Picture()->SetGraphic(&Picture);
+    Control.SetAngle(30);
+    const QImage Turned = Control.RotatedBitmap().Handle();
+    // Outside the turned picture every pixel is teal; inside, white, and the corners of the
+    // bounding box lie outside.
+    int Teal = 0;
+    for (int y = 0; y < Turned.height(); ++y) {
+        for (int x = 0; x < Turned.width(); ++x) {
+            const QRgb Pixel = Turned.pixel(x, y) | 0xFF000000u;
+            QVERIFY(Pixel == TealRgb || Pixel == qRgb(255, 255, 255));
+            Teal += Pixel == TealRgb;
+        }
+    }
+    QVERIFY(Teal > Turned.width()); // the four corner triangles at least
+    QCOMPARE(Turned.pixel(0, 0) | 0xFF000000u, TealRgb);
+    QCOMPARE(Turned.pixel(Turned.width() - 1, Turned.height() - 1) | 0xFF000000u, TealRgb);
+}
+
+void TestRotateImage::alignLeavesTheAlignedSideAlone_data() {
+    QTest::addColumn<int>("align");
+    QTest::addColumn<QRect>("bounds");
+    QTest::newRow("top: only the height follows")
+        << int(Vcl::alTop) << QRect(0, 0, 400, 254);
+    QTest::newRow("left: only the width follows")
+        << int(Vcl::alLeft) << QRect(0, 0, 254, 300);
+    QTest::newRow("client: neither follows") << int(Vcl::alClient) << QRect(0, 0, 400, 300);
+}
+
+void TestRotateImage::alignLeavesTheAlignedSideAlone() {
+    QFETCH(int, align);
+    QFETCH(QRect, bounds);
+    QWidget Parent;
+    Parent.resize(400, 300);
+    TRotateImage Control(&Parent);
+    Control.SetAlign(static_cast<Vcl::TAlign>(align));
+    Control.SetAutoSize(true);
+    const Vcl::TBitmap Card = RandomBitmap(139, 213, 10);
+    Control.Picture()->SetGraphic(&Card);
+    QCOMPARE(AsQRect(Control.BoundsRect()), bounds);
+}
+
+void TestRotateImage::emptyPictureHasNoSizeAndPaintsNothing() {
+    TealTable Table;
+    TRotateImage Control(&Table);
+    Control.SetBounds(10, 10, 120, 120);
+    Control.SetAutoSize(true);
+    QCOMPARE(QSize(Control.Width(), Control.Height()), QSize(0, 0));
+    const Vcl::TBitmap Card = RandomBitmap(139, 213, 11);
+    Control.Picture()->SetGraphic(&Card);
+    QCOMPARE(Control.Width(), 254);
+    Control.Picture()->SetGraphic(nullptr);
+    QCOMPARE(Control.Diagonal(), 0);
+    QVERIFY(Control.RotatedBitmap().Empty());
+    QCOMPARE(Control.Width(), 254); // an emptied picture leaves the bounds alone
+    const QImage Shown = Table.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(Shown.pixel(100, 100), TealRgb);
+}
+
+void TestRotateImage::unrenderableInputIsHarmless() {
+    TealTable Table;
+    // Too large to turn: the turned width would not fit the renderer's 16-bit sizes.
+    const Vcl::TBitmap Strip = PlainBitmap(40000, 1, qRgb(255, 0, 0));
+    TRotateImage Control(&Table);
+    Control.Picture()->SetGraphic(&Strip);
+    QVERIFY(Control.RotatedBitmap().Empty());
+    Control.SetAngle(90);
+    QVERIFY(Control.RotatedBitmap().Empty());
+    // A non-finite angle is refused; the card keeps its turn and stays visible.
+    const Vcl::TBitmap Card = RandomBitmap(139, 213, 12);
+    Control.Picture()->SetGraphic(&Card);
+    Control.SetAngle(30);
+    Control.SetAngle(std::numeric_limits<long double>::infinity());
+    Control.SetAngle(-std::numeric_limits<long double>::infinity());
+    QCOMPARE(double(Control.Angle()), 30.0);
+    QCOMPARE(Control.RotatedBitmap().Width(), 226);
+    Table.grab(); // paints without crashing
+}
+
+void TestRotateImage::paintingShowsExactlyTheTurnedPixels_data() {
+    QTest::addColumn<double>("angle");
+    QTest::newRow("upright") << 0.0;
+    QTest::newRow("at 30") << 30.0;
+    QTest::newRow("quarter turn") << 90.0;
+    QTest::newRow("at -123.4") << -123.4;
+}
+
+void TestRotateImage::paintingShowsExactlyTheTurnedPixels() {
+    QFETCH(double, angle);
+    TealTable Table;
+    const Vcl::TBitmap Card = RandomBitmap(139, 213, 13);
+    auto Control = CardControl(&Table, Card);
+    Control->SetAngle(angle);
+    Table.show();
+    const QImage Shown = Table.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal Ratio = Shown.devicePixelRatio();
+    const qreal Expected = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                               ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                               : 1.0;
+    QCOMPARE(Ratio, Expected);
+    const int Scale = int(Ratio);
+    QCOMPARE(qreal(Scale), Ratio);
+
+    const QImage Turned = Control->RotatedBitmap().Handle();
+    const QRect Drawn = AsQRect(Control->GetDrawRect()).translated(Control->Left(), Control->Top());
+    const QRegion Outline = Control->GetClipRegion()->Region();
+    int Painted = 0;
+    for (int y = 0; y < Table.height(); ++y) {
+        for (int x = 0; x < Table.width(); ++x) {
+            const bool Inside = Outline.contains(QPoint(x, y)) && Drawn.contains(x, y);
+            const QRgb Want = Inside ? (Turned.pixel(x - Drawn.left(), y - Drawn.top()) | 0xFF000000u)
+                                     : TealRgb;
+            Painted += Inside;
+            // Every device pixel of the logical pixel shows the colour unchanged.
+            for (int dy = 0; dy < Scale; ++dy) {
+                for (int dx = 0; dx < Scale; ++dx) {
+                    const QRgb Got = Shown.pixel(x * Scale + dx, y * Scale + dy);
+                    if (Got != Want) {
+                        QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) shows %3, expected %4")
+                                             .arg(x)
+                                             .arg(y)
+                                             .arg(Got, 8, 16)
+                                             .arg(Want, 8, 16)));
+                    }
+                }
+            }
+        }
+    }
+    QVERIFY(Painted > 139 * 213 * 9 / 10);
+}
+
+void TestRotateImage::transparentPaintingLeavesOutTheBackgroundColour() {
+    TealTable Table;
+    // White card with a red spot; the bottom-left pixel makes white the background colour, so
+    // in transparent mode the white face vanishes with the background around the turn.
+    QImage Image(40, 60, QImage::Format_RGB32);
+    Image.fill(Qt::white);
+    Image.setPixel(20, 30, qRgb(255, 0, 0));
+    Vcl::TBitmap Picture;
+    Picture.SetHandle(Image);
+    TRotateImage Control(&Table);
+    Control.SetBounds(50, 50, 100, 100);
+    Control.SetCenter(true);
+    Control.SetTransparent(true);
+    Control.Picture()->SetGraphic(&Picture);
+    Control.SetAngle(30);
+    QVERIFY(Control.RotatedBitmap().Transparent());
+    Table.show();
+    const QImage Shown = Table.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int Red = 0;
+    for (int y = 0; y < Shown.height(); ++y) {
+        for (int x = 0; x < Shown.width(); ++x) {
+            const QRgb Pixel = Shown.pixel(x, y);
+            QVERIFY2(Pixel == TealRgb || Pixel == qRgb(255, 0, 0), "a white pixel was painted");
+            Red += Pixel == qRgb(255, 0, 0);
+        }
+    }
+    QVERIFY(Red >= 1);
+}
+
+QTEST_MAIN(TestRotateImage)
+#include "RotImgTest.moc"
