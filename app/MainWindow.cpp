@@ -1,0 +1,402 @@
+// SPDX-License-Identifier: MIT
+#include "app/MainWindow.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QStyle>
+
+#include <cmath>
+#include <numbers>
+
+#include "app/ColorKey.h"
+#include "app/Deck.h"
+#include "vcl/SysUtils.h"
+
+TForm1* Form1 = nullptr;
+int LastCursorX = 0;
+int LastCursorY = 0;
+
+namespace {
+
+constexpr long double Pi = std::numbers::pi_v<long double>;
+constexpr int ClientWidth = 973;
+constexpr int ClientHeight = 568;
+constexpr int ScreenLeft = 156;
+constexpr int ScreenTop = 182;
+constexpr Vcl::TColor Silver = 12632256;
+
+QFont WindowFont() {
+    QFont Font;
+    // The nearest faces of the narrow desktop sans serif the layout was drawn for.
+    Font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("Arial"), QStringLiteral("DejaVu Sans Condensed"),
+                      QStringLiteral("Sans Serif")});
+    Font.setStyleHint(QFont::SansSerif);
+    Font.setPixelSize(11);
+    return Font;
+}
+
+void SetBackground(QWidget* Widget, const QColor& Colour) {
+    QPalette Palette = Widget->palette();
+    Palette.setColor(QPalette::Window, Colour);
+    Widget->setPalette(Palette);
+    Widget->setAutoFillBackground(true);
+}
+
+int Round(long double Value) { return static_cast<int>(std::rint(Value)); }
+
+} // namespace
+
+TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
+    Form1 = this;
+    setObjectName(QStringLiteral("Form1"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(WindowFont());
+    {
+        // Controls read from the window description are loading until the whole window
+        // exists; then each finishes its work once.
+        Vcl::TLoadingScope Loading;
+        setupUi(this);
+    }
+    Vcl::FinishLoading(this);
+    SetBackground(Table, QColor(0, 128, 128));
+    SetBackground(Panel2, QColor(192, 192, 192));
+    StatusBar1->setFont(QApplication::font());
+    edInclinaison->setFocus(Qt::OtherFocusReason);
+
+    FHorizontalScroll = new QScrollBar(Qt::Horizontal, this);
+    FVerticalScroll = new QScrollBar(Qt::Vertical, this);
+    FHorizontalScroll->hide();
+    FVerticalScroll->hide();
+    connect(FHorizontalScroll, &QScrollBar::valueChanged, this, [this] { LayOut(); });
+    connect(FVerticalScroll, &QScrollBar::valueChanged, this, [this] { LayOut(); });
+    Table->installEventFilter(this);
+
+    ImageList1 = Deck::Load();
+    WireEvents();
+    move(ScreenLeft, ScreenTop);
+    resize(ClientWidth, ClientHeight);
+    FormCreate(this);
+    LayOut();
+}
+
+TForm1::~TForm1() {
+    if (Form1 == this) {
+        Form1 = nullptr;
+    }
+}
+
+int TForm1::Width() const {
+    const QRect Frame = frameGeometry();
+    return Frame.width() > 0 ? Frame.width() : width();
+}
+
+int TForm1::Height() const {
+    const QRect Frame = frameGeometry();
+    return Frame.height() > 0 ? Frame.height() : height();
+}
+
+void TForm1::WireEvents() {
+    edInclinaison->OnKeyPress = [this](Vcl::TObject* Sender, QChar& Key) {
+        edInclinaisonKeyPress(Sender, Key);
+    };
+    edNumCarte->OnKeyPress = edInclinaison->OnKeyPress;
+    bJeuEnEventail->OnClick = [this](Vcl::TObject* Sender) { bJeuEnEventailClick(Sender); };
+    bAide->OnClick = [this](Vcl::TObject* Sender) { bAideClick(Sender); };
+    WireCard(RotateImage1);
+}
+
+void TForm1::WireCard(RotImg::TRotateImage* Card) {
+    Card->OnMouseDown = [this](Vcl::TObject* Sender, Vcl::TMouseButton Button,
+                               Vcl::TShiftState Shift, int X, int Y) {
+        RotateImage1MouseDown(Sender, Button, Shift, X, Y);
+    };
+    Card->OnMouseMove = [this](Vcl::TObject* Sender, Vcl::TShiftState Shift, int X, int Y) {
+        RotateImage1MouseMove(Sender, Shift, X, Y);
+    };
+    Card->OnMouseUp = [this](Vcl::TObject* Sender, Vcl::TMouseButton Button,
+                             Vcl::TShiftState Shift, int X, int Y) {
+        RotateImage1MouseUp(Sender, Button, Shift, X, Y);
+    };
+    Card->OnDblClick = [this](Vcl::TObject* Sender) { RotateImage1DblClick(Sender); };
+}
+
+void TForm1::FormCreate(Vcl::TObject*) {
+    // Qt paints every window double-buffered already.
+    FCardCount = ImageList1->Count();
+    FCards.assign(static_cast<std::size_t>(FCardCount), nullptr);
+    FPicked = -1;
+    FDragging = false;
+    const int Spacing = Round(ImageList1->Width() * 2.0L / 3.0L);
+    const Vcl::TRect Band{5, 5, ImageList1->Width() - 10, ImageList1->Height() - 10};
+    for (int Index = 0; Index < FCardCount; ++Index) {
+        auto* Card = new RotImg::TRotateImage(this);
+        FCards[static_cast<std::size_t>(Index)] = Card;
+        Card->SetParent(Table);
+        Card->SetTag(Index);
+        Card->SetLeft(30 + Index * Spacing);
+        Card->SetTop(80);
+        Card->SetTransparent(false);
+        Card->SetCenter(true);
+        Card->SetUniqueSize(true);
+        Card->SetVisible(true);
+        Card->SetAutoSize(true);
+        WireCard(Card);
+        Vcl::TBitmap Picture;
+        ImageList1->GetBitmap(Index, Picture);
+        // Pure black in the outer band would read as a card where the outline should not.
+        ColorKey::ReplaceColorInFrame(Picture, Vcl::clBlack, Silver, false, Band);
+        ColorKey::EncodeCardIndex(Picture, static_cast<std::uint8_t>(Card->Tag() & 0xFF));
+        Card->Picture()->SetGraphic(&Picture);
+    }
+    // The help text is a windowed control and always lies above the cards.
+    RE1->raise();
+}
+
+void TForm1::resizeEvent(QResizeEvent* Event) {
+    QWidget::resizeEvent(Event);
+    LayOut();
+}
+
+void TForm1::showEvent(QShowEvent* Event) {
+    QWidget::showEvent(Event);
+    if (!FShownOnce) {
+        FShownOnce = true;
+        // No control is named to hold the focus: the first in tab order takes it.
+        edInclinaison->setFocus(Qt::ActiveWindowFocusReason);
+    }
+}
+
+bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == Table && (Event->type() == QEvent::ChildAdded ||
+                             Event->type() == QEvent::ChildRemoved)) {
+        if (auto* Child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(Event)->child())) {
+            if (Event->type() == QEvent::ChildAdded)
+                Child->installEventFilter(this);
+        }
+    }
+    if (Watched != Table && Watched->parent() == Table) {
+        switch (Event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            UpdateScrollBars();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(Watched, Event);
+}
+
+// The top bar follows the width, the status bar the bottom edge; the table lies under both
+// and scrolls when a control reaches past the right edge or below the status bar.
+void TForm1::LayOut() {
+    if (FLayingOut) {
+        return;
+    }
+    FLayingOut = true;
+    const int W = width();
+    const int H = height();
+    Panel2->setGeometry(0, 0, W, Panel2->height());
+    StatusBar1->setGeometry(0, H - StatusBar1->height(), W, StatusBar1->height());
+    UpdateScrollBars();
+    FLayingOut = false;
+}
+
+void TForm1::UpdateScrollBars() {
+    const int W = width();
+    const int H = height();
+    const int Bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int Top = Panel2->height();
+    const int StatusTop = H - StatusBar1->height();
+    int Right = 0;
+    int Bottom = 0;
+    for (QObject* Child : Table->children()) {
+        auto* Widget = qobject_cast<QWidget*>(Child);
+        if (Widget != nullptr && !Widget->isHidden()) {
+            Right = std::max(Right, Widget->geometry().right() + 1);
+            Bottom = std::max(Bottom, Widget->geometry().bottom() + 1);
+        }
+    }
+    bool NeedVertical = Bottom > StatusTop;
+    bool NeedHorizontal = Right > W - (NeedVertical ? Bar : 0);
+    NeedVertical = NeedVertical || (NeedHorizontal && Bottom > StatusTop - Bar);
+    const int ViewWidth = W - (NeedVertical ? Bar : 0);
+    const int ViewBottom = StatusTop - (NeedHorizontal ? Bar : 0);
+    FHorizontalScroll->setRange(0, NeedHorizontal ? Right - ViewWidth : 0);
+    FHorizontalScroll->setPageStep(std::max(1, ViewWidth));
+    FVerticalScroll->setRange(0, NeedVertical ? Bottom - ViewBottom : 0);
+    FVerticalScroll->setPageStep(std::max(1, ViewBottom - Top));
+    FHorizontalScroll->setVisible(NeedHorizontal);
+    FVerticalScroll->setVisible(NeedVertical);
+    FHorizontalScroll->setGeometry(0, ViewBottom, ViewWidth, Bar);
+    FVerticalScroll->setGeometry(ViewWidth, Top, Bar, ViewBottom - Top);
+    const int ScrollX = NeedHorizontal ? FHorizontalScroll->value() : 0;
+    const int ScrollY = NeedVertical ? FVerticalScroll->value() : 0;
+    Table->setGeometry(-ScrollX, -ScrollY, std::max(W + ScrollX, Right),
+                       std::max(H + ScrollY, Bottom));
+    Panel2->raise();
+    StatusBar1->raise();
+    FHorizontalScroll->raise();
+    FVerticalScroll->raise();
+}
+
+long double TForm1::PointerAngle(int X, int Y) const {
+    const RotImg::TRotateImage* Card = FCards[static_cast<std::size_t>(FPicked)];
+    const long double dx = X - Card->Width() / 2.0L;
+    const long double dy = Y - Card->Height() / 2.0L;
+    if (dx == 0) {
+        return dy < 0 ? -Pi / 2 : Pi / 2;
+    }
+    return std::atan2(dy, dx);
+}
+
+void TForm1::Grab(int X, int Y) {
+    int ScreenX = 0;
+    int ScreenY = 0;
+    const int Card = CardUnderCursor(ScreenX, ScreenY);
+    FPicked = Card;
+    LastCursorX = ScreenX;
+    LastCursorY = ScreenY;
+    StatusBar1->SetSimpleText(QString::asprintf(" x = %d y = %d", ScreenX, ScreenY));
+    if (Card >= 0) {
+        FDragging = true;
+        FGrabCardAngle = FCards[static_cast<std::size_t>(Card)]->Angle();
+        FGrabAngle = PointerAngle(X, Y);
+    }
+}
+
+void TForm1::RotateImage1MouseDown(Vcl::TObject*, Vcl::TMouseButton, Vcl::TShiftState, int X,
+                                   int Y) {
+    Grab(X, Y);
+}
+
+void TForm1::RotateImage1MouseMove(Vcl::TObject*, Vcl::TShiftState Shift, int X, int Y) {
+    StatusBar1->SetSimpleText(QString());
+    StatusBar1->Repaint();
+    QString Status = QString::asprintf(" x = %d y = %d", X, Y);
+    if (FPicked < 0) {
+        Grab(X, Y);
+    }
+    if (!FDragging) {
+        return;
+    }
+    int ScreenX = 0;
+    int ScreenY = 0;
+    FHover = CardUnderCursor(ScreenX, ScreenY);
+    if (FHover < 0 || FPicked < 0) {
+        return;
+    }
+    RotImg::TRotateImage* Card = FCards[static_cast<std::size_t>(FPicked)];
+    Card->SetCursor(Vcl::crHandPoint);
+    Status += QString::asprintf(" Carte n°%d", FHover + 1);
+    const int dX = ScreenX - LastCursorX;
+    const int dY = ScreenY - LastCursorY;
+    if (Shift.Contains(Vcl::ssLeft)) {
+        Card->SetLeft(Card->Left() + dX);
+        Card->SetTop(Card->Top() + dY);
+    } else if (Shift.Contains(Vcl::ssRight)) {
+        const long double Angle = PointerAngle(X, Y);
+        Card->SetAngle((FGrabAngle - Angle) * 180.0L / Pi + FGrabCardAngle);
+    }
+    LastCursorX = ScreenX;
+    LastCursorY = ScreenY;
+    StatusBar1->SetSimpleText(Status);
+}
+
+void TForm1::RotateImage1MouseUp(Vcl::TObject*, Vcl::TMouseButton, Vcl::TShiftState, int, int) {
+    FHover = -1;
+    FPicked = -1;
+    FDragging = false;
+}
+
+void TForm1::RotateImage1DblClick(Vcl::TObject*) {
+    int ScreenX = 0;
+    int ScreenY = 0;
+    const int Card = CardUnderCursor(ScreenX, ScreenY);
+    if (Card >= 0) {
+        FCards[static_cast<std::size_t>(Card)]->BringToFront();
+    }
+}
+
+void TForm1::bJeuEnEventailClick(Vcl::TObject*) {
+    if (RE1->Visible()) {
+        RE1->SetVisible(false);
+    }
+    const long double n = FCardCount;
+    const int cx = Round(Width() * 0.25L);
+    const int cy = Round((Height() - StatusBar1->height() - Panel2->height()) * 0.45L);
+    const int r = Round(cx * 0.25L);
+    for (int Index = 0; Index < FCardCount; ++Index) {
+        RotImg::TRotateImage* Card = FCards[static_cast<std::size_t>(Index)];
+        Card->SetAngle(48 - 60 * Index / n);
+        const long double d = (34 + 100 * Index / n) * Pi / 180;
+        const long double Across = d - Pi / 2;
+        Card->SetLeft(cx - Round(r * std::cos(d) - 150 * std::cos(Across)));
+        Card->SetTop(cy - Round(r * std::sin(d) - 150 * std::sin(Across)));
+        Card->BringToFront();
+    }
+    Table->MarkOnce(QPoint(cx, cy));
+}
+
+void TForm1::edInclinaisonKeyPress(Vcl::TObject*, QChar& Key) {
+    if (Key != QChar(13)) {
+        return;
+    }
+    const QString Number = edNumCarte->Text();
+    const QString Degrees = edInclinaison->Text();
+    if (Number.isEmpty() || Degrees.isEmpty()) {
+        return;
+    }
+    // Formed in 64 bits: the lowest integer minus one does not fit in 32.
+    const long long Card = static_cast<long long>(Vcl::StrToInt(Number)) - 1;
+    const float Angle = static_cast<float>(Vcl::StrToFloat(Degrees));
+    if (!std::isfinite(Angle)) {
+        // A real that no 32-bit float holds would leave the card without a turn.
+        throw Vcl::EConvertError(
+            QStringLiteral("'%1' n'est pas une valeur en virgule flottante correcte").arg(Degrees));
+    }
+    if (0 <= Card && Card < FCardCount) {
+        RotImg::TRotateImage* Target = FCards[static_cast<std::size_t>(Card)];
+        Target->SetAutoSize(true);
+        Target->SetAngle(Angle);
+    }
+}
+
+void TForm1::bAideClick(Vcl::TObject*) { RE1->SetVisible(!RE1->Visible()); }
+
+Vcl::TColor ScreenPixelAtCursor(int& X, int& Y) {
+    X = QCursor::pos().x();
+    Y = QCursor::pos().y();
+    if (Form1 == nullptr) {
+        return Vcl::clTeal;
+    }
+    const QPoint Local = Form1->mapFromGlobal(QPoint(X, Y));
+    if (!Form1->rect().contains(Local)) {
+        return Vcl::clTeal;
+    }
+    // The window's own rendering at the cursor: exactly the colours it puts on the screen.
+    const QImage Pixel = Form1->grab(QRect(Local, QSize(1, 1))).toImage();
+    if (Pixel.isNull()) {
+        return Vcl::clTeal;
+    }
+    const QRgb Shown = Pixel.pixel(0, 0);
+    return Vcl::RGB(qRed(Shown), qGreen(Shown), qBlue(Shown));
+}
+
+int CardUnderCursor(int& X, int& Y) {
+    const Vcl::TColor Colour = ScreenPixelAtCursor(X, Y);
+    const int Card = ColorKey::DecodeCardIndex(Vcl::GetRValue(Colour), Vcl::GetGValue(Colour),
+                                               Vcl::GetBValue(Colour));
+    const int Count = Form1 != nullptr ? Form1->FCardCount : 0;
+    return Card >= 0 && Card <= Count - 1 ? Card : -1;
+}

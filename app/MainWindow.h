@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QScrollBar>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+#include "rotimg/RotImg.h"
+#include "vcl/Controls.h"
+#include "app/TableSurface.h"
+#include "vcl/StdCtrls.h"
+#include "ui_MainWindow.h"
+
+// The card table's main window.
+class TForm1 : public QWidget, public Vcl::TObject, public Ui::TForm1Description {
+    Q_OBJECT
+public:
+    std::unique_ptr<Vcl::TImageList> ImageList1;
+
+    explicit TForm1(QWidget* Parent = nullptr);
+    ~TForm1() override;
+
+    // The window's outer size, frame included; the client size where there is no frame.
+    int Width() const;
+    int Height() const;
+    QWidget* TableSurface() const { return Table; }
+
+    void FormCreate(Vcl::TObject* Sender);
+    void edInclinaisonKeyPress(Vcl::TObject* Sender, QChar& Key);
+    void RotateImage1MouseDown(Vcl::TObject* Sender, Vcl::TMouseButton Button,
+                               Vcl::TShiftState Shift, int X, int Y);
+    void RotateImage1MouseMove(Vcl::TObject* Sender, Vcl::TShiftState Shift, int X, int Y);
+    void RotateImage1MouseUp(Vcl::TObject* Sender, Vcl::TMouseButton Button,
+                             Vcl::TShiftState Shift, int X, int Y);
+    void RotateImage1DblClick(Vcl::TObject* Sender);
+    void bJeuEnEventailClick(Vcl::TObject* Sender);
+    void bAideClick(Vcl::TObject* Sender);
+
+    // The card-table state.
+    int FCardCount = 0;
+    bool FDragging = false;
+    int FPicked = -1;
+    int FHover = -1;
+    std::vector<RotImg::TRotateImage*> FCards;
+    long double FGrabAngle = 0;
+    long double FGrabCardAngle = 0;
+
+protected:
+    void resizeEvent(QResizeEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    void WireEvents();
+    void WireCard(RotImg::TRotateImage* Card);
+    void LayOut();
+    void UpdateScrollBars();
+    long double PointerAngle(int X, int Y) const;
+    void Grab(int X, int Y);
+
+    QScrollBar* FHorizontalScroll;
+    QScrollBar* FVerticalScroll;
+    bool FLayingOut = false;
+    bool FShownOnce = false;
+};
+
+// The main window of the running program, as the colour key reads it.
+extern TForm1* Form1;
+
+// The cursor's screen position at the last handled press or grabbing move.
+extern int LastCursorX;
+extern int LastCursorY;
+
+// The colour the window shows under the mouse cursor, and the cursor's screen position (X
+// from one reading, Y from a second). Outside the window it is the table's colour.
+Vcl::TColor ScreenPixelAtCursor(int& X, int& Y);
+
+// The card shown under the cursor, or -1, and the cursor's screen position.
+int CardUnderCursor(int& X, int& Y);

@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: MIT
+#include <QIcon>
+
+#include "app/MainWindow.h"
+#include "vcl/Forms.h"
+
+int main(int argc, char** argv) {
+    Vcl::TApplication Application(argc, argv);
+    Application.Initialize();
+    Q_INIT_RESOURCE(pictures);
+    Application.setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.png")));
+    TForm1 Window;
+    Window.show();
+    Application.exec();
+    return 0;
+}
