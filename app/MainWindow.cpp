@@ -15,6 +15,7 @@
 
 #include "app/ColorKey.h"
 #include "app/Deck.h"
+#include "app/Fan.h"
 #include "vcl/SysUtils.h"
 
 TForm1* Form1 = nullptr;
@@ -332,20 +333,17 @@ void TForm1::bJeuEnEventailClick(Vcl::TObject*) {
     if (RE1->Visible()) {
         RE1->SetVisible(false);
     }
-    const long double n = FCardCount;
-    const int cx = Round(Width() * 0.25L);
-    const int cy = Round((Height() - StatusBar1->height() - Panel2->height()) * 0.45L);
-    const int r = Round(cx * 0.25L);
+    const Fan::TCentre Centre =
+        Fan::Centre(Width(), Height(), StatusBar1->height(), Panel2->height());
     for (int Index = 0; Index < FCardCount; ++Index) {
         RotImg::TRotateImage* Card = FCards[static_cast<std::size_t>(Index)];
-        Card->SetAngle(48 - 60 * Index / n);
-        const long double d = (34 + 100 * Index / n) * Pi / 180;
-        const long double Across = d - Pi / 2;
-        Card->SetLeft(cx - Round(r * std::cos(d) - 150 * std::cos(Across)));
-        Card->SetTop(cy - Round(r * std::sin(d) - 150 * std::sin(Across)));
+        const Fan::TPlace Place = Fan::Place(Centre, Index, FCardCount);
+        Card->SetAngle(Place.Angle);
+        Card->SetLeft(Place.Left);
+        Card->SetTop(Place.Top);
         Card->BringToFront();
     }
-    Table->MarkOnce(QPoint(cx, cy));
+    Table->MarkOnce(QPoint(Centre.cx, Centre.cy));
 }
 
 void TForm1::edInclinaisonKeyPress(Vcl::TObject*, QChar& Key) {

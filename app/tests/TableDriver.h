@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QApplication>
+#include <QCursor>
+#include <QImage>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#include "app/MainWindow.h"
+#include "vcl/Forms.h"
+
+// Drives the real window as a user would: the pointer is moved on the screen first, so the
+// colour read-back sees what lies under it, then the button events go through the toolkit's
+// normal delivery.
+class TTableDriver {
+public:
+    TTableDriver() : FForm(std::make_unique<TForm1>()) {
+        FForm->show();
+        FReady = QTest::qWaitForWindowExposed(FForm.get());
+        FForm->activateWindow();
+        FReady = QTest::qWaitForWindowActive(FForm.get()) && FReady;
+    }
+
+    // The window is on the screen and active.
+    bool Ready() const { return FReady; }
+
+    TForm1& Form() { return *FForm; }
+    QWindow* Window() { return FForm->windowHandle(); }
+
+    void PointerTo(QPoint At) {
+        QCursor::setPos(FForm->mapToGlobal(At));
+        QCoreApplication::processEvents();
+    }
+    void Press(QPoint At, Qt::MouseButton Button = Qt::LeftButton) {
+        PointerTo(At);
+        QTest::mousePress(Window(), Button, Qt::NoModifier, At);
+    }
+    void Move(QPoint At) {
+        PointerTo(At);
+        QTest::mouseMove(Window(), At);
+    }
+    void Release(QPoint At, Qt::MouseButton Button = Qt::LeftButton) {
+        PointerTo(At);
+        QTest::mouseRelease(Window(), Button, Qt::NoModifier, At);
+    }
+    void DoubleClick(QPoint At) {
+        PointerTo(At);
+        QTest::mouseDClick(Window(), Qt::LeftButton, Qt::NoModifier, At);
+    }
+    void Enter(QWidget* Edit) { QTest::keyClick(Edit, Qt::Key_Return); }
+
+    // The window's pixels as it shows them now.
+    QImage Shown() { return FForm->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+    // The top-left corner of card Index's picture in window coordinates, when upright.
+    QPoint PictureOrigin(int Index) {
+        const RotImg::TRotateImage* Card = FForm->FCards[static_cast<std::size_t>(Index)];
+        const Vcl::TRect Drawn = const_cast<RotImg::TRotateImage*>(Card)->GetDrawRect();
+        return FForm->TableSurface()->mapTo(FForm.get(),
+                                            QPoint(Card->Left() + Drawn.Left, Card->Top() + Drawn.Top));
+    }
+
+private:
+    std::unique_ptr<TForm1> FForm;
+    bool FReady = false;
+};
+
+// Runs Action, expecting it to bring up the error box; answers the box's text and title and
+// closes it with its OK button. An empty text means no box came.
+struct TErrorBox {
+    QString Text;
+    QString Title;
+    QMessageBox::Icon Icon = QMessageBox::NoIcon;
+    int Buttons = 0;
+};
+
+inline TErrorBox ExpectErrorBox(const std::function<void()>& Action) {
+    TErrorBox Seen;
+    QTimer Poll;
+    Poll.setInterval(10);
+    QObject::connect(&Poll, &QTimer::timeout, [&] {
+        if (auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            Seen.Text = Box->text();
+            Seen.Title = Box->windowTitle();
+            Seen.Icon = Box->icon();
+            Seen.Buttons = static_cast<int>(Box->buttons().size());
+            Box->button(QMessageBox::Ok)->click();
+        }
+    });
+    Poll.start();
+    Action();
+    Poll.stop();
+    return Seen;
+}
+
+// The window tests run inside the program's own application object, so a failure that
+// escapes a handler reaches the error box exactly as in the program.
+#define CARDTABLE_TEST_MAIN(Suite)                                                             \
+    int main(int argc, char** argv) {                                                          \
+        Vcl::TApplication Application(argc, argv);                                             \
+        Application.Initialize();                                                              \
+        Suite Tests;                                                                           \
+        return QTest::qExec(&Tests, argc, argv);                                               \
+    }

@@ -1,0 +1,318 @@
+// SPDX-License-Identifier: MIT
+#include <QScrollBar>
+#include <QStyle>
+#include <QTest>
+
+#include "TableDriver.h"
+#include "app/Deck.h"
+#include "vcl/Forms.h"
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void opensAsDescribed();
+    void topBarReadsInOrder();
+    void helpTextHasItsNineLines();
+    void templateIsHiddenAtItsAutomaticSize();
+    void tabCyclesThroughTheEditsAndTheHelp();
+    void bothEditsOfferTheirKeysToTheSameHandler();
+    void resizingMovesOnlyTheBars();
+    void shrinkingBringsUpScrollBars();
+    void failingHandlerShowsTheErrorBoxAndGoesOn();
+    void errorBoxText_data();
+    void errorBoxText();
+    void titleComesFromTheProgramFile_data();
+    void titleComesFromTheProgramFile();
+    void deckHandsOutIndependentOpaqueBitmaps();
+};
+
+void TestMainWindow::opensAsDescribed() {
+    TTableDriver Table;
+    QVERIFY(Table.Ready());
+    TForm1& Form = Table.Form();
+    QCOMPARE(Form.size(), QSize(973, 568));
+    QCOMPARE(Form.pos(), QPoint(156, 182));
+    QVERIFY(Form.windowTitle().isEmpty());
+    QVERIFY(!(Form.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(Form.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(Form.windowFlags() & Qt::WindowCloseButtonHint);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.edInclinaison));
+    QCOMPARE(Form.edInclinaison->selectedText(), QStringLiteral("30"));
+    QVERIFY(Form.RE1->isVisible());
+    QVERIFY(Form.StatusBar1->SimpleText().isEmpty());
+    QVERIFY(Form.StatusBar1->isSizeGripEnabled());
+    const auto ScrollBars = Form.findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly);
+    for (const QScrollBar* Bar : ScrollBars) {
+        QVERIFY(!Bar->isVisible());
+    }
+    QCOMPARE(Form.Panel2->geometry(), QRect(0, 0, 973, 33));
+    QCOMPARE(Form.StatusBar1->geometry(), QRect(0, 542, 973, 26));
+    QCOMPARE(Form.Panel2->palette().color(QPalette::Window), QColor(192, 192, 192));
+    // The teal table shows wherever no control lies.
+    QCOMPARE(Table.Shown().pixel(900, 300), qRgb(0, 128, 128));
+    QCOMPARE(Form.font().pixelSize(), 11);
+    QCOMPARE(Form.edInclinaison->toolTip(), QStringLiteral("Enter pour incliner"));
+    QCOMPARE(Form.edNumCarte->toolTip(), QStringLiteral("Enter pour incliner"));
+    QCOMPARE(Form.bAide->toolTip(), QStringLiteral("Mini-Aide (combinaisons de touches)"));
+    QVERIFY(Form.bJeuEnEventail->toolTip().isEmpty());
+    QCOMPARE(Form.bAide->toolTipDuration(), Vcl::HintHideMs);
+    QCOMPARE(Form.bAide->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), Vcl::HintPauseMs);
+    QCOMPARE(Form.bAide->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(Form.bJeuEnEventail->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(Form.RE1->geometry(), QRect(324, 388, 381, 137));
+}
+
+void TestMainWindow::topBarReadsInOrder() {
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    struct Item {
+        QWidget* Widget;
+        QString Text;
+    };
+    const Item Items[] = {{Form.Label1, QStringLiteral("Incliner Carte n°")},
+                          {Form.edNumCarte, QStringLiteral("8")},
+                          {Form.Label3, QStringLiteral("à")},
+                          {Form.edInclinaison, QStringLiteral("30")},
+                          {Form.Label2, QStringLiteral("Degrés")},
+                          {Form.bJeuEnEventail, QStringLiteral("Jeu en éventail")},
+                          {Form.bAide, QStringLiteral("Aide")}};
+    int Right = 0;
+    for (const Item& Entry : Items) {
+        QString Text = Entry.Widget->property("text").toString();
+        QCOMPARE(Text, Entry.Text);
+        // Each reads to the right of the one before, and shows its whole text.
+        QVERIFY2(Entry.Widget->x() >= Right, qPrintable(Entry.Text));
+        Right = Entry.Widget->geometry().right();
+        if (auto* Label = qobject_cast<QLabel*>(Entry.Widget)) {
+            QVERIFY(Label->width() >= Label->fontMetrics().horizontalAdvance(Text));
+        }
+    }
+    QVERIFY(!Form.bAide->icon().isNull());
+}
+
+void TestMainWindow::helpTextHasItsNineLines() {
+    TTableDriver Table;
+    const QStringList Lines = Table.Form().RE1->toPlainText().split(QLatin1Char('\n'));
+    const QStringList Expected = {
+        QStringLiteral("Pour riper une carte : Riper lentement avec bouton-Gauche-souris enfonçé."),
+        QString(),
+        QStringLiteral("Pour tourner une carte : "),
+        QStringLiteral("- Riper très lentement avec bouton-Droit-souris enfonçé,"),
+        QStringLiteral("- ou utiliser les Edit de saisie du haut."),
+        QString(),
+        QStringLiteral("Pour ramener une carte en avant-plan : Double-cliquer sur elle."),
+        QString(),
+        QStringLiteral("Pour Fermer cette aide cliquer sur le bouton Aide.")};
+    QCOMPARE(Lines, Expected);
+    QCOMPARE(Table.Form().RE1->lineWrapMode(), QTextEdit::WidgetWidth);
+    QCOMPARE(Table.Form().RE1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+void TestMainWindow::templateIsHiddenAtItsAutomaticSize() {
+    TTableDriver Table;
+    RotImg::TRotateImage* Template = Table.Form().RotateImage1;
+    QVERIFY(!Template->isVisible());
+    QCOMPARE(Template->Tag(), -23);
+    QCOMPARE(Vcl::ToQRect(Template->BoundsRect()), QRect(764, 404, 119, 119));
+    QVERIFY(Template->Center());
+    QVERIFY(Template->AutoSize());
+    QCOMPARE(Template->Color(), Vcl::clTeal);
+    QCOMPARE(Template->Picture()->Width(), 71);
+    QCOMPARE(Template->Picture()->Height(), 96);
+    QVERIFY(!Template->ComponentStateHas(Vcl::csLoading));
+    QVERIFY(Template->OnMouseDown && Template->OnMouseMove && Template->OnMouseUp &&
+            Template->OnDblClick);
+    QCOMPARE(Vcl::ToQRect(Table.Form().Image1->BoundsRect()), QRect(40, 424, 109, 93));
+}
+
+void TestMainWindow::tabCyclesThroughTheEditsAndTheHelp() {
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    const auto Tab = [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); };
+    Tab();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.edNumCarte));
+    QCOMPARE(Form.edNumCarte->selectedText(), QStringLiteral("8"));
+    Tab();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.RE1));
+    QVERIFY(!Form.RE1->textCursor().hasSelection());
+    Tab();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.edInclinaison));
+    QCOMPARE(Form.edInclinaison->selectedText(), QStringLiteral("30"));
+    QTest::keyClick(Form.edInclinaison, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.RE1));
+    QTest::keyClick(Form.RE1, Qt::Key_Tab);
+
+    Form.bAide->click(); // hides the help
+    QVERIFY(!Form.RE1->isVisible());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.edInclinaison));
+    Tab();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.edNumCarte));
+    Tab();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.edInclinaison));
+}
+
+void TestMainWindow::bothEditsOfferTheirKeysToTheSameHandler() {
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    for (Vcl::TEdit* Edit : {Form.edInclinaison, Form.edNumCarte}) {
+        Vcl::TObject* Sender = nullptr;
+        QChar Seen;
+        const Vcl::TKeyPressEvent Handler = Edit->OnKeyPress;
+        Edit->OnKeyPress = [&](Vcl::TObject* From, QChar& Key) {
+            Sender = From;
+            Seen = Key;
+            Handler(From, Key);
+        };
+        QTest::keyClick(Edit, Qt::Key_7);
+        QCOMPARE(Sender, static_cast<Vcl::TObject*>(Edit));
+        QCOMPARE(Seen, QLatin1Char('7'));
+        Edit->OnKeyPress = Handler;
+    }
+    // Enter in either edit inclines the card named by the edits.
+    Form.edNumCarte->setText(QStringLiteral("2"));
+    Form.edInclinaison->setText(QStringLiteral("15"));
+    Table.Enter(Form.edNumCarte);
+    QCOMPARE(double(Form.FCards[1]->Angle()), 15.0);
+    Form.edInclinaison->setText(QStringLiteral("25"));
+    Table.Enter(Form.edInclinaison);
+    QCOMPARE(double(Form.FCards[1]->Angle()), 25.0);
+}
+
+void TestMainWindow::resizingMovesOnlyTheBars() {
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    const QRect Help = Form.RE1->geometry();
+    const QRect Template = Vcl::ToQRect(Form.RotateImage1->BoundsRect());
+    const QRect Image = Vcl::ToQRect(Form.Image1->BoundsRect());
+    Form.resize(1200, 700);
+    QCOMPARE(Form.Panel2->geometry(), QRect(0, 0, 1200, 33));
+    QCOMPARE(Form.StatusBar1->geometry(), QRect(0, 674, 1200, 26));
+    QCOMPARE(Form.RE1->geometry(), Help);
+    QCOMPARE(Vcl::ToQRect(Form.RotateImage1->BoundsRect()), Template);
+    QCOMPARE(Vcl::ToQRect(Form.Image1->BoundsRect()), Image);
+    QCOMPARE(Form.FCards[4]->Left(), 402);
+    QCOMPARE(Table.Shown().pixel(1150, 650), qRgb(0, 128, 128));
+}
+
+void TestMainWindow::shrinkingBringsUpScrollBars() {
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    const auto Visible = [&](Qt::Orientation Direction) {
+        for (const QScrollBar* Bar : Form.findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly))
+            if (Bar->orientation() == Direction && Bar->isVisible())
+                return true;
+        return false;
+    };
+    Form.resize(600, 568); // the last card reaches to x = 656
+    QVERIFY(Visible(Qt::Horizontal));
+    QVERIFY(!Visible(Qt::Vertical));
+    Form.resize(973, 450); // the help text reaches to y = 525, below the status bar's top
+    QVERIFY(!Visible(Qt::Horizontal));
+    QVERIFY(Visible(Qt::Vertical));
+    // Scrolling moves the table, not the bars.
+    QScrollBar* Bar = nullptr;
+    for (QScrollBar* Each : Form.findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly))
+        if (Each->orientation() == Qt::Vertical)
+            Bar = Each;
+    Bar->setValue(Bar->maximum());
+    QCOMPARE(Form.RE1->mapTo(&Form, QPoint(0, 0)).y() + Form.RE1->height(),
+             Form.StatusBar1->y() - (Visible(Qt::Horizontal) ? Bar->width() : 0));
+    QCOMPARE(Form.Panel2->y(), 0);
+    Form.resize(973, 568);
+    QVERIFY(!Visible(Qt::Vertical));
+    QCOMPARE(Form.TableSurface()->pos(), QPoint(0, 0));
+}
+
+void TestMainWindow::failingHandlerShowsTheErrorBoxAndGoesOn() {
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    Form.edNumCarte->setText(QStringLiteral("abc"));
+    const TErrorBox Box = ExpectErrorBox([&] { Table.Enter(Form.edNumCarte); });
+    QCOMPARE(Box.Text, QStringLiteral("'abc' n'est pas une valeur entière correcte."));
+    QCOMPARE(Box.Title, Vcl::Application()->Title());
+    QCOMPARE(Box.Icon, QMessageBox::Critical);
+    QCOMPARE(Box.Buttons, 1);
+    // The program goes on: the next command works.
+    Form.edNumCarte->setText(QStringLiteral("1"));
+    Table.Enter(Form.edNumCarte);
+    QCOMPARE(double(Form.FCards[0]->Angle()), 30.0);
+}
+
+void TestMainWindow::errorBoxText_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a letter gets a full stop") << "abc" << "abc.";
+    QTest::newRow("a full stop stays single") << "abc." << "abc.";
+    QTest::newRow("a closing quote sorts before the stop") << "'x'" << "'x'";
+    QTest::newRow("a digit sorts after it") << "n°5" << "n°5.";
+    QTest::newRow("an exclamation sorts before it") << "abc!" << "abc!";
+    QTest::newRow("nothing stays nothing") << "" << "";
+}
+
+void TestMainWindow::errorBoxText() {
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(Vcl::ErrorBoxText(message), shown);
+}
+
+void TestMainWindow::titleComesFromTheProgramFile_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("the program") << "/usr/bin/cardtable" << "cardtable";
+    QTest::newRow("capitals after the first") << "/opt/CardTable.bin" << "Cardtable";
+    QTest::newRow("no folder") << "Jeu" << "Jeu";
+}
+
+void TestMainWindow::titleComesFromTheProgramFile() {
+    QFETCH(QString, path);
+    QFETCH(QString, title);
+    QCOMPARE(Vcl::TitleFromProgramFile(path), title);
+}
+
+void TestMainWindow::deckHandsOutIndependentOpaqueBitmaps() {
+    const auto Deck = Deck::Load();
+    QCOMPARE(Deck->Count(), 5);
+    QCOMPARE(Deck->Width(), 139);
+    QCOMPARE(Deck->Height(), 213);
+    for (int Index = 0; Index < Deck->Count(); ++Index) {
+        Vcl::TBitmap First;
+        Vcl::TBitmap Second;
+        Deck->GetBitmap(Index, First);
+        Deck->GetBitmap(Index, Second);
+        QCOMPARE(First.PixelFormat(), Vcl::pf24bit);
+        QCOMPARE(First.Handle(), Second.Handle());
+        const QImage& Image = First.Handle();
+        QCOMPARE(Image.pixel(0, 0), qRgb(255, 255, 255));
+        QCOMPARE(Image.pixel(0, 212), qRgb(255, 255, 255));
+        for (int y = 0; y < Image.height(); ++y)
+            for (int x = 0; x < Image.width(); ++x)
+                QVERIFY(Image.pixel(x, y) != qRgb(0, 128, 128));
+        // Recolouring one leaves the other and the deck alone.
+        First.ScanLine(100)[3 * 70] ^= 0xFF;
+        QVERIFY(First.Handle() != Second.Handle());
+        Vcl::TBitmap Third;
+        Deck->GetBitmap(Index, Third);
+        QCOMPARE(Third.Handle(), Second.Handle());
+    }
+    // Every pixel the queen's mask leaves out comes out white, her face among them.
+    Vcl::TBitmap Queen;
+    Deck->GetBitmap(3, Queen);
+    const QImage Stored =
+        QImage(QStringLiteral(":/pictures/card3.png")).convertToFormat(QImage::Format_ARGB32);
+    int Masked = 0;
+    for (int y = 0; y < Stored.height(); ++y) {
+        for (int x = 0; x < Stored.width(); ++x) {
+            if (qAlpha(Stored.pixel(x, y)) == 0) {
+                ++Masked;
+                QCOMPARE(Queen.Handle().pixel(x, y), qRgb(255, 255, 255));
+            } else {
+                QCOMPARE(Queen.Handle().pixel(x, y), Stored.pixel(x, y) | 0xFF000000u);
+            }
+        }
+    }
+    QVERIFY(Masked > 1000);
+}
+
+CARDTABLE_TEST_MAIN(TestMainWindow)
+#include "WindowTest.moc"
