@@ -26,12 +26,23 @@ public:
         FReady = QTest::qWaitForWindowActive(FForm.get()) && FReady;
     }
 
+    // A test that ends with a button down must not leave it held for the next window.
+    ~TTableDriver() {
+        for (Qt::MouseButton Button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+            if (QGuiApplication::mouseButtons() & Button)
+                QTest::mouseRelease(Window(), Button, Qt::NoModifier, QPoint(900, 300));
+        }
+    }
+    TTableDriver(const TTableDriver&) = delete;
+    TTableDriver& operator=(const TTableDriver&) = delete;
+
     // The window is on the screen and active.
     bool Ready() const { return FReady; }
 
     TForm1& Form() { return *FForm; }
     QWindow* Window() { return FForm->windowHandle(); }
 
+    // Puts the pointer there, as the colour read-back sees it.
     void PointerTo(QPoint At) {
         QCursor::setPos(FForm->mapToGlobal(At));
         QCoreApplication::processEvents();
@@ -40,6 +51,9 @@ public:
         PointerTo(At);
         QTest::mousePress(Window(), Button, Qt::NoModifier, At);
     }
+    // The pointer moves there, then the move event comes with the buttons held now. (Some
+    // platforms report a pointer move of their own as well; a second move to the same place
+    // moves nothing.)
     void Move(QPoint At) {
         PointerTo(At);
         QTest::mouseMove(Window(), At);

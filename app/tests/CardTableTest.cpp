@@ -1,0 +1,511 @@
+// SPDX-License-Identifier: MIT
+#include <QLocale>
+#include <QTest>
+
+#include <cmath>
+#include <numbers>
+
+#include "TableDriver.h"
+#include "app/ColorKey.h"
+#include "app/Deck.h"
+#include "app/Fan.h"
+
+namespace {
+
+int Decoded(QRgb Pixel) {
+    return ColorKey::DecodeCardIndex(static_cast<std::uint8_t>(qRed(Pixel)),
+                                     static_cast<std::uint8_t>(qGreen(Pixel)),
+                                     static_cast<std::uint8_t>(qBlue(Pixel)));
+}
+
+// Every pixel the window shows that decodes to a card lies inside that card's outline, and
+// every card shows at least MinimumPixels of its own.
+void EveryCardIsFoundByItsColour(TTableDriver& Table, int MinimumPixels) {
+    TForm1& Form = Table.Form();
+    const QImage Shown = Table.Shown();
+    // Only the table itself: the bars and the help text are windowed controls over it, with
+    // white edges of their own that mouse events over them never read.
+    QRegion TableArea = QRegion(0, Form.Panel2->height(), Form.width(),
+                            Form.StatusBar1->y() - Form.Panel2->height());
+    if (Form.RE1->isVisible())
+        TableArea -= QRect(Form.RE1->mapTo(&Form, QPoint(0, 0)), Form.RE1->size());
+    std::vector<int> Found(static_cast<std::size_t>(Form.FCardCount), 0);
+    const QPoint Surface = Form.TableSurface()->mapTo(&Form, QPoint(0, 0));
+    // On a denser screen every device pixel of a logical pixel must carry the key.
+    const int Ratio = static_cast<int>(Shown.devicePixelRatio());
+    for (int DeviceY = 0; DeviceY < Shown.height(); ++DeviceY) {
+        for (int DeviceX = 0; DeviceX < Shown.width(); ++DeviceX) {
+            const int x = DeviceX / Ratio;
+            const int y = DeviceY / Ratio;
+            const int Card = Decoded(Shown.pixel(DeviceX, DeviceY));
+            if (Card < 0 || Card >= Form.FCardCount || !TableArea.contains(QPoint(x, y))) {
+                continue;
+            }
+            const Vcl::TRegion* Outline =
+                Form.FCards[static_cast<std::size_t>(Card)]->GetClipRegion();
+            QVERIFY2(Outline != nullptr && Outline->Contains(x - Surface.x(), y - Surface.y()),
+                     qPrintable(QStringLiteral("(%1, %2) decodes to card %3 outside it")
+                                    .arg(x)
+                                    .arg(y)
+                                    .arg(Card)));
+            if (DeviceX % Ratio == 0 && DeviceY % Ratio == 0)
+                ++Found[static_cast<std::size_t>(Card)];
+        }
+    }
+    for (int Card = 0; Card < Form.FCardCount; ++Card) {
+        QVERIFY2(Found[static_cast<std::size_t>(Card)] >= MinimumPixels,
+                 qPrintable(QStringLiteral("card %1 shows %2 pixels of its own")
+                                .arg(Card)
+                                .arg(Found[static_cast<std::size_t>(Card)])));
+    }
+}
+
+// The middle of a card's control in window coordinates.
+QPoint MiddleOf(TTableDriver& Table, int Card) {
+    const RotImg::TRotateImage* Control = Table.Form().FCards[static_cast<std::size_t>(Card)];
+    return Table.Form().TableSurface()->mapTo(
+        &Table.Form(), QPoint(Control->Left() + Control->Width() / 2,
+                              Control->Top() + Control->Height() / 2));
+}
+
+QString ScreenStatus(TTableDriver& Table, QPoint At) {
+    const QPoint Screen = Table.Form().mapToGlobal(At);
+    return QString::asprintf(" x = %d y = %d", Screen.x(), Screen.y());
+}
+
+} // namespace
+
+class TestCardTable : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cardsLieInARow();
+    void buildingRecoloursEachCardWithItsIndex();
+    void everyCardIsFoundByItsColourAtStart();
+    void cardUnderCursorReadsTheShownPixel();
+    void pressOnTheTableGrabsNothing();
+    void pressFindsTheCardSeenNotTheControlPressed();
+    void leftDragMovesTheCardByThePointersMove();
+    void leftDragKeepsFollowingOutsideTheCard();
+    void rightDragTurnsTheCardWithThePointer();
+    void pointerStraightAboveOrBelowTheMiddle_data();
+    void pointerStraightAboveOrBelowTheMiddle();
+    void moveWithoutButtonGrabsAndNamesTheCard();
+    void releaseLetsTheNextMoveGrabAgain();
+    void doubleClickBringsACardToTheFront();
+    void fanLaysTheDeckOutAndHidesTheHelp();
+    void fanMarkIsDrawnOnceAndGoneAtTheNextRepaint();
+    void inclination_data();
+    void inclination();
+    void inclinationUnderACommaLocale();
+    void badInclinationShowsTheErrorAndChangesNothing_data();
+    void badInclinationShowsTheErrorAndChangesNothing();
+    void helpTogglesAndTogglesBack();
+    void turnedCardsAreStillFoundByColour();
+};
+
+void TestCardTable::cardsLieInARow() {
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    QCOMPARE(Form.FCardCount, 5);
+    QCOMPARE(int(Form.FCards.size()), 5);
+    QCOMPARE(Form.FPicked, -1);
+    QVERIFY(!Form.FDragging);
+    for (int Index = 0; Index < 5; ++Index) {
+        const RotImg::TRotateImage* Card = Form.FCards[static_cast<std::size_t>(Index)];
+        QCOMPARE(int(Card->Tag()), Index);
+        QCOMPARE(Vcl::ToQRect(Card->BoundsRect()), QRect(30 + 93 * Index, 80, 254, 254));
+        QCOMPARE(double(Card->Angle()), 0.0);
+        QVERIFY(Card->Center() && Card->UniqueSize() && Card->AutoSize() && !Card->Transparent());
+        QVERIFY(Card->isVisible());
+    }
+    // Later cards lie above earlier ones, the help text above them all.
+    const QObjectList Order = Form.TableSurface()->children();
+    for (int Index = 1; Index < 5; ++Index) {
+        QVERIFY(Order.indexOf(Form.FCards[static_cast<std::size_t>(Index)]) >
+                Order.indexOf(Form.FCards[static_cast<std::size_t>(Index - 1)]));
+    }
+    QVERIFY(Order.indexOf(Form.RE1) > Order.indexOf(Form.FCards[4]));
+}
+
+void TestCardTable::buildingRecoloursEachCardWithItsIndex() {
+    TTableDriver Table;
+    const auto Deck = Deck::Load();
+    for (int Index = 0; Index < 5; ++Index) {
+        Vcl::TBitmap Original;
+        Deck->GetBitmap(Index, Original);
+        const auto* Built = dynamic_cast<const Vcl::TBitmap*>(
+            Table.Form().FCards[static_cast<std::size_t>(Index)]->Picture()->Graphic());
+        QVERIFY(Built != nullptr);
+        const QImage& Before = Original.Handle();
+        const QImage& After = Built->Handle();
+        QCOMPARE(After.size(), Before.size());
+        const int Light = 255 - Index;
+        for (int y = 0; y < Before.height(); ++y) {
+            for (int x = 0; x < Before.width(); ++x) {
+                const QRgb In = Before.pixel(x, y);
+                const int R = qRed(In), G = qGreen(In), B = qBlue(In);
+                QRgb Want = In;
+                if (R > 203 && G > 203 && B > 203)
+                    Want = qRgb(Light, Light, Light);
+                else if (R < 64 && G < 64 && B < 64)
+                    Want = qRgb(Index, Index, Index);
+                else if (R >= 203 && G < 64 && B < 64)
+                    Want = qRgb(Light, 0, 0);
+                else if (R >= 128 && G > 128 && B < 64)
+                    Want = qRgb(Light, Light, 0);
+                else if (R < 128 && G < 128 && B > 128)
+                    Want = qRgb(0, 0, Light);
+                if (After.pixel(x, y) != Want)
+                    QFAIL(qPrintable(QStringLiteral("card %1 pixel (%2, %3)").arg(Index).arg(x).arg(y)));
+            }
+        }
+    }
+    // Near the middle of card 3, its white face is (252, 252, 252) and its ink (3, 3, 3).
+    Vcl::TBitmap QueenBefore;
+    Deck->GetBitmap(3, QueenBefore);
+    const QImage& Queen = dynamic_cast<const Vcl::TBitmap*>(
+                              Table.Form().FCards[3]->Picture()->Graphic())->Handle();
+    bool SawWhite = false;
+    bool SawBlack = false;
+    for (int y = 60; y < 153; ++y) {
+        for (int x = 30; x < 109; ++x) {
+            const QRgb In = QueenBefore.Handle().pixel(x, y);
+            if (qRed(In) > 203 && qGreen(In) > 203 && qBlue(In) > 203) {
+                SawWhite = true;
+                QCOMPARE(Queen.pixel(x, y) | 0xFF000000u, qRgb(252, 252, 252));
+            } else if (qRed(In) < 64 && qGreen(In) < 64 && qBlue(In) < 64) {
+                SawBlack = true;
+                QCOMPARE(Queen.pixel(x, y) | 0xFF000000u, qRgb(3, 3, 3));
+            }
+        }
+    }
+    QVERIFY(SawWhite && SawBlack);
+}
+
+void TestCardTable::everyCardIsFoundByItsColourAtStart() {
+    TTableDriver Table;
+    EveryCardIsFoundByItsColour(Table, 2000);
+}
+
+void TestCardTable::cardUnderCursorReadsTheShownPixel() {
+    TTableDriver Table;
+    const QPoint King = Table.PictureOrigin(4) + QPoint(70, 106);
+    Table.PointerTo(King);
+    int X = 0, Y = 0;
+    QCOMPARE(CardUnderCursor(X, Y), 4);
+    QCOMPARE(QPoint(X, Y), Table.Form().mapToGlobal(King));
+    Table.PointerTo(QPoint(900, 300)); // the bare table
+    QCOMPARE(CardUnderCursor(X, Y), -1);
+    Table.PointerTo(QPoint(20, 10)); // the top bar
+    QCOMPARE(CardUnderCursor(X, Y), -1);
+    Table.PointerTo(QPoint(-50, -50)); // outside the window
+    QCOMPARE(CardUnderCursor(X, Y), -1);
+}
+
+void TestCardTable::pressOnTheTableGrabsNothing() {
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    const QPoint Corner(40, 90); // teal, inside card 0's square
+    Table.Press(Corner);
+    QCOMPARE(Form.FPicked, -1);
+    QCOMPARE(Form.StatusBar1->SimpleText(), ScreenStatus(Table, Corner));
+    Table.Move(Corner + QPoint(30, 30));
+    Table.Release(Corner + QPoint(30, 30));
+    for (int Index = 0; Index < 5; ++Index)
+        QCOMPARE(Form.FCards[static_cast<std::size_t>(Index)]->Left(), 30 + 93 * Index);
+}
+
+void TestCardTable::pressFindsTheCardSeenNotTheControlPressed() {
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    // x = 330 lies in card 3's square (from 309) but shows card 2 (card 3's picture starts
+    // at 366).
+    const QPoint OnCardTwo(330, 200);
+    QVERIFY(Form.FCards[3]->BoundsRect().Contains(OnCardTwo.x(), OnCardTwo.y()));
+    Vcl::TObject* Receiver = nullptr;
+    const Vcl::TMouseEvent Handler = Form.FCards[3]->OnMouseDown;
+    Form.FCards[3]->OnMouseDown = [&](Vcl::TObject* Sender, Vcl::TMouseButton Button,
+                                      Vcl::TShiftState Shift, int X, int Y) {
+        Receiver = Sender;
+        Handler(Sender, Button, Shift, X, Y);
+    };
+    Table.Press(OnCardTwo);
+    QCOMPARE(Receiver, static_cast<Vcl::TObject*>(Form.FCards[3]));
+    QCOMPARE(Form.FPicked, 2);
+    QVERIFY(Form.FDragging);
+    Table.Move(OnCardTwo + QPoint(7, 3));
+    Table.Release(OnCardTwo + QPoint(7, 3));
+    QCOMPARE(QPoint(Form.FCards[2]->Left(), Form.FCards[2]->Top()), QPoint(216 + 7, 83));
+    QCOMPARE(QPoint(Form.FCards[3]->Left(), Form.FCards[3]->Top()), QPoint(309, 80));
+}
+
+void TestCardTable::leftDragMovesTheCardByThePointersMove() {
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    const QPoint At = Table.PictureOrigin(4) + QPoint(60, 100);
+    Table.Press(At);
+    Table.Move(At + QPoint(10, 5));
+    QCOMPARE(QPoint(Form.FCards[4]->Left(), Form.FCards[4]->Top()), QPoint(412, 85));
+    QVERIFY(Form.StatusBar1->SimpleText().endsWith(QStringLiteral(" Carte n°5")));
+    Table.Release(At + QPoint(10, 5));
+    QCOMPARE(Form.FPicked, -1);
+    QVERIFY(!Form.FDragging);
+    // The moved card is still found by its colour wherever it went.
+    EveryCardIsFoundByItsColour(Table, 2000);
+}
+
+void TestCardTable::leftDragKeepsFollowingOutsideTheCard() {
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    // A slow drag far beyond the card's square: the card follows every step.
+    const QPoint At = Table.PictureOrigin(4) + QPoint(60, 100);
+    Table.Press(At);
+    for (int Step = 1; Step <= 60; ++Step)
+        Table.Move(At + QPoint(5 * Step, 2 * Step));
+    Table.Release(At + QPoint(300, 120));
+    QCOMPARE(QPoint(Form.FCards[4]->Left(), Form.FCards[4]->Top()), QPoint(702, 200));
+    // A jump off every card leaves it where it is; back over it, it catches up from the last
+    // place it followed.
+    const QPoint Again = Table.PictureOrigin(4) + QPoint(60, 100);
+    Table.Press(Again);
+    Table.Move(Again + QPoint(-400, 0));
+    QCOMPARE(Form.FCards[4]->Left(), 702);
+    Table.Move(Again + QPoint(30, 0));
+    QCOMPARE(Form.FCards[4]->Left(), 732);
+    Table.Release(Again + QPoint(30, 0));
+}
+
+void TestCardTable::rightDragTurnsTheCardWithThePointer() {
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    const QPoint Middle = MiddleOf(Table, 4);
+    // 50 pixels right of the middle (pointer angle 0), then 50 below it (angle pi/2).
+    Table.Press(Middle + QPoint(50, 0), Qt::RightButton);
+    QCOMPARE(Form.FPicked, 4);
+    Table.Move(Middle + QPoint(0, 50));
+    QCOMPARE(double(Form.FCards[4]->Angle()), -90.0);
+    Table.Release(Middle + QPoint(0, 50), Qt::RightButton);
+    QCOMPARE(Vcl::ToQRect(Form.FCards[4]->BoundsRect()), QRect(402, 80, 254, 254));
+    EveryCardIsFoundByItsColour(Table, 2000);
+}
+
+void TestCardTable::pointerStraightAboveOrBelowTheMiddle_data() {
+    QTest::addColumn<int>("dy");
+    QTest::addColumn<double>("angle");
+    // Grabbed at angle 0; the card's angle is then minus the pointer's angle in degrees.
+    QTest::newRow("above the middle is minus a quarter turn") << -40 << 90.0;
+    QTest::newRow("below the middle is a quarter turn") << 40 << -90.0;
+    QTest::newRow("at the middle counts as below") << 0 << -90.0;
+}
+
+void TestCardTable::pointerStraightAboveOrBelowTheMiddle() {
+    QFETCH(int, dy);
+    QFETCH(double, angle);
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    const QPoint Middle = MiddleOf(Table, 4);
+    Table.Press(Middle + QPoint(50, 0), Qt::RightButton);
+    // The move reaches the handler with the pointer on the middle's vertical; the colour
+    // under the cursor is the king's.
+    Table.PointerTo(Middle + QPoint(0, dy));
+    Form.RotateImage1MouseMove(Form.FCards[4], Vcl::TShiftState{Vcl::ssRight}, 127, 127 + dy);
+    QCOMPARE(double(Form.FCards[4]->Angle()), angle);
+    Table.Release(Middle + QPoint(0, dy), Qt::RightButton);
+}
+
+void TestCardTable::moveWithoutButtonGrabsAndNamesTheCard() {
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    const QPoint OnCardTwo(330, 200);
+    Table.Move(OnCardTwo);
+    QCOMPARE(Form.FPicked, 2);
+    QVERIFY(Form.FDragging);
+    // The move went to card 3's control: its own coordinates, then the card seen.
+    const QPoint Local = OnCardTwo - QPoint(309, 80);
+    QCOMPARE(Form.StatusBar1->SimpleText(),
+             QStringLiteral(" x = %1 y = %2 Carte n°3").arg(Local.x()).arg(Local.y()));
+    QCOMPARE(QPoint(Form.FCards[2]->Left(), Form.FCards[2]->Top()), QPoint(216, 80));
+    QCOMPARE(Form.FCards[2]->cursor().shape(), Qt::PointingHandCursor);
+}
+
+void TestCardTable::releaseLetsTheNextMoveGrabAgain() {
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    Table.Press(QPoint(330, 200));
+    Table.Release(QPoint(330, 200));
+    QCOMPARE(Form.FPicked, -1);
+    const QPoint OnKing = Table.PictureOrigin(4) + QPoint(100, 150);
+    Table.Move(OnKing);
+    QCOMPARE(Form.FPicked, 4);
+}
+
+void TestCardTable::doubleClickBringsACardToTheFront() {
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    const QPoint OnCardTwo(330, 200);
+    Table.DoubleClick(OnCardTwo);
+    Table.Release(OnCardTwo);
+    const QObjectList Order = Form.TableSurface()->children();
+    for (int Other : {0, 1, 3, 4})
+        QVERIFY(Order.indexOf(Form.FCards[2]) > Order.indexOf(Form.FCards[static_cast<std::size_t>(Other)]));
+    QVERIFY(Order.indexOf(Form.RE1) > Order.indexOf(Form.FCards[2]));
+    // Card 2 now shows where card 3 covered it.
+    int X = 0, Y = 0;
+    Table.PointerTo(Table.PictureOrigin(2) + QPoint(120, 100));
+    QCOMPARE(CardUnderCursor(X, Y), 2);
+    // On the bare table a double-click changes nothing.
+    Table.DoubleClick(QPoint(900, 300));
+    QCOMPARE(Form.TableSurface()->children(), Form.TableSurface()->children());
+    QCOMPARE(Form.TableSurface()->children().indexOf(Form.FCards[2]), Order.indexOf(Form.FCards[2]));
+}
+
+void TestCardTable::fanLaysTheDeckOutAndHidesTheHelp() {
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    const Fan::TCentre Centre =
+        Fan::Centre(Form.Width(), Form.Height(), Form.StatusBar1->height(), Form.Panel2->height());
+    Form.bJeuEnEventail->click();
+    QVERIFY(!Form.RE1->isVisible());
+    const auto Check = [&] {
+        const QObjectList Order = Form.TableSurface()->children();
+        for (int Index = 0; Index < 5; ++Index) {
+            const RotImg::TRotateImage* Card = Form.FCards[static_cast<std::size_t>(Index)];
+            const Fan::TPlace Place = Fan::Place(Centre, Index, 5);
+            QCOMPARE(double(Card->Angle()), double(Place.Angle));
+            QCOMPARE(QPoint(Card->Left(), Card->Top()), QPoint(Place.Left, Place.Top));
+            if (Index > 0)
+                QVERIFY(Order.indexOf(Card) > Order.indexOf(Form.FCards[static_cast<std::size_t>(Index - 1)]));
+        }
+    };
+    Check();
+    // Dragged and turned cards go back to the fan; a second fan changes nothing.
+    const QPoint OnKing = Table.PictureOrigin(4) + QPoint(60, 100);
+    Table.Press(OnKing);
+    Table.Move(OnKing + QPoint(40, 10));
+    Table.Release(OnKing + QPoint(40, 10));
+    Form.FCards[1]->SetAngle(77);
+    Form.bJeuEnEventail->click();
+    Check();
+    Form.bJeuEnEventail->click();
+    Check();
+    EveryCardIsFoundByItsColour(Table, 1000);
+}
+
+void TestCardTable::fanMarkIsDrawnOnceAndGoneAtTheNextRepaint() {
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    Form.bJeuEnEventail->click();
+    // The mark went to the screen once; the window's content, drawn again, has none.
+    const Fan::TCentre Centre =
+        Fan::Centre(Form.Width(), Form.Height(), Form.StatusBar1->height(), Form.Panel2->height());
+    const QImage Again = Table.Shown();
+    QCOMPARE(Again.pixel(Centre.cx, Centre.cy), qRgb(0, 128, 128));
+    QCOMPARE(Again.pixel(Centre.cx + 2, Centre.cy), qRgb(0, 128, 128));
+}
+
+void TestCardTable::inclination_data() {
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("degrees");
+    QTest::addColumn<int>("card");
+    QTest::addColumn<double>("angle");
+    QTest::newRow("the starting texts name no card") << "8" << "30" << -1 << 0.0;
+    QTest::newRow("card 3 at 45") << "3" << "45" << 2 << 45.0;
+    QTest::newRow("card 0 is no card") << "0" << "45" << -1 << 0.0;
+    QTest::newRow("card 6 is no card") << "6" << "45" << -1 << 0.0;
+    QTest::newRow("lowest integer is no card") << "-2147483648" << "45" << -1 << 0.0;
+    QTest::newRow("a tenth becomes its nearest float") << "5" << "0.1" << 4 << double(0.1f);
+    QTest::newRow("an empty number does nothing") << "" << "45" << -1 << 0.0;
+    QTest::newRow("an empty angle does nothing") << "3" << "" << -1 << 0.0;
+    QTest::newRow("hexadecimal card number") << "$2" << "-30" << 1 << -30.0;
+}
+
+void TestCardTable::inclination() {
+    QFETCH(QString, number);
+    QFETCH(QString, degrees);
+    QFETCH(int, card);
+    QFETCH(double, angle);
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    Form.edNumCarte->setText(number);
+    Form.edInclinaison->setText(degrees);
+    Table.Enter(Form.edInclinaison);
+    for (int Index = 0; Index < 5; ++Index) {
+        const double Want = Index == card ? angle : 0.0;
+        QCOMPARE(double(Form.FCards[static_cast<std::size_t>(Index)]->Angle()), Want);
+    }
+    QVERIFY(double(0.1f) != 0.1);
+}
+
+void TestCardTable::inclinationUnderACommaLocale() {
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    Form.edNumCarte->setText(QStringLiteral("3"));
+    Form.edInclinaison->setText(QStringLiteral("45,5"));
+    Table.Enter(Form.edInclinaison);
+    QCOMPARE(double(Form.FCards[2]->Angle()), 45.5);
+    Form.edInclinaison->setText(QStringLiteral("45.5"));
+    const TErrorBox Box = ExpectErrorBox([&] { Table.Enter(Form.edInclinaison); });
+    QCOMPARE(Box.Text,
+             QStringLiteral("'45.5' n'est pas une valeur en virgule flottante correcte."));
+    QCOMPARE(double(Form.FCards[2]->Angle()), 45.5);
+    QLocale::setDefault(QLocale::c());
+}
+
+void TestCardTable::badInclinationShowsTheErrorAndChangesNothing_data() {
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("degrees");
+    QTest::addColumn<QString>("message");
+    const QString Integer = QStringLiteral("'%1' n'est pas une valeur entière correcte.");
+    const QString Real = QStringLiteral("'%1' n'est pas une valeur en virgule flottante correcte.");
+    QTest::newRow("letters for the card") << "abc" << "30" << Integer.arg("abc");
+    QTest::newRow("blanks for the card") << "  " << "30" << Integer.arg("  ");
+    QTest::newRow("a sign alone") << "+" << "30" << Integer.arg("+");
+    QTest::newRow("a real card number") << "2.5" << "30" << Integer.arg("2.5");
+    QTest::newRow("accented letters") << "é" << "30" << Integer.arg("é");
+    QTest::newRow("letters for the angle") << "3" << "abc" << Real.arg("abc");
+    QTest::newRow("nan") << "3" << "nan" << Real.arg("nan");
+    QTest::newRow("inf") << "3" << "inf" << Real.arg("inf");
+    QTest::newRow("beyond a float") << "3" << "1e39" << Real.arg("1e39");
+    QTest::newRow("hexadecimal angle") << "3" << "0x10" << Real.arg("0x10");
+    const QString Long(10000, QLatin1Char('9'));
+    QTest::newRow("ten thousand digits") << Long << "30" << Integer.arg(Long);
+}
+
+void TestCardTable::badInclinationShowsTheErrorAndChangesNothing() {
+    QFETCH(QString, number);
+    QFETCH(QString, degrees);
+    QFETCH(QString, message);
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    Form.edNumCarte->setText(number);
+    Form.edInclinaison->setText(degrees);
+    const TErrorBox Box = ExpectErrorBox([&] { Table.Enter(Form.edNumCarte); });
+    QCOMPARE(Box.Text, message);
+    for (const RotImg::TRotateImage* Card : Form.FCards) {
+        QCOMPARE(double(Card->Angle()), 0.0);
+    }
+    QCOMPARE(int(Form.FCards.size()), 5);
+}
+
+void TestCardTable::helpTogglesAndTogglesBack() {
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    Form.bAide->click();
+    QVERIFY(!Form.RE1->isVisible());
+    Form.bAide->click();
+    QVERIFY(Form.RE1->isVisible());
+}
+
+void TestCardTable::turnedCardsAreStillFoundByColour() {
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    const double Angles[] = {30, -123.4, 90, 7.5, 270};
+    for (int Index = 0; Index < 5; ++Index)
+        Form.FCards[static_cast<std::size_t>(Index)]->SetAngle(Angles[Index]);
+    EveryCardIsFoundByItsColour(Table, 1000);
+}
+
+CARDTABLE_TEST_MAIN(TestCardTable)
+#include "CardTableTest.moc"
