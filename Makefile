@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PROGRAM := build/release/app/cardtable
 
-.PHONY: all deps run test test-debug test-asan bench format clean
+.PHONY: all deps run test test-debug test-asan bench package format clean
 
 all: deps
 	cmake --preset release
@@ -34,6 +34,10 @@ bench: deps
 	cmake --build --preset release -j $(JOBS)
 	@if [ -x build/release/bench/rotimg_bench ]; then build/release/bench/rotimg_bench; \
 	else echo "make bench: no benchmark is part of this build yet" >&2; exit 1; fi
+
+package: all
+	cd build/release && cpack -G DEB
+	@ls build/release/packages/*.deb
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs -r clang-format -i
