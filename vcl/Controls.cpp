@@ -301,17 +301,17 @@ void TGraphicControl::Resize() {
 
 void TGraphicControl::DoMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     if (OnMouseDown)
-        OnMouseDown(this, Button, Shift, X, Y);
+        RunHandler([&] { OnMouseDown(this, Button, Shift, X, Y); });
 }
 
 void TGraphicControl::DoMouseMove(TShiftState Shift, int X, int Y) {
     if (OnMouseMove)
-        OnMouseMove(this, Shift, X, Y);
+        RunHandler([&] { OnMouseMove(this, Shift, X, Y); });
 }
 
 void TGraphicControl::DoMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     if (OnMouseUp)
-        OnMouseUp(this, Button, Shift, X, Y);
+        RunHandler([&] { OnMouseUp(this, Button, Shift, X, Y); });
 }
 
 void TGraphicControl::paintEvent(QPaintEvent*) {
@@ -364,7 +364,7 @@ void TGraphicControl::mouseReleaseEvent(QMouseEvent* Event) {
         LeftCapture = nullptr;
         const QPoint At = LocalPosition(Capture, Event);
         if (Capture->rect().contains(At) && Capture->OnClick)
-            Capture->OnClick(Capture.data());
+            RunHandler([&] { Capture->OnClick(Capture.data()); });
         if (Capture)
             Capture->DoMouseUp(mbLeft, ShiftOf(Event), At.x(), At.y());
         return;
@@ -391,7 +391,7 @@ void TGraphicControl::mouseDoubleClickEvent(QMouseEvent* Event) {
     TShiftState Shift = ShiftOf(Event);
     Shift += ssDouble;
     if (*Button == mbLeft && Target->OnDblClick)
-        Target->OnDblClick(Target);
+        RunHandler([&] { Target->OnDblClick(Target); });
     if (Guard)
         Guard->DoMouseDown(*Button, Shift, At.x(), At.y());
 }

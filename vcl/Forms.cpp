@@ -60,6 +60,14 @@ void TApplication::ShowException(const std::exception& Failure) {
     Box.exec();
 }
 
+void ReportFailure(const std::exception& Failure) {
+    if (TApplication* Program = Application()) {
+        Program->ShowException(Failure);
+        return;
+    }
+    throw; // no error box without the application object: the caller's failure goes on
+}
+
 bool TApplication::notify(QObject* Receiver, QEvent* Event) {
     try {
         return QApplication::notify(Receiver, Event);

@@ -43,7 +43,7 @@ TSpeedButton::TSpeedButton(QWidget* Parent) : QToolButton(Parent) {
     setToolTipDuration(HintHideMs);
     connect(this, &QToolButton::clicked, this, [this] {
         if (OnClick) {
-            OnClick(this);
+            RunHandler([this] { OnClick(this); });
         }
     });
 }
@@ -77,9 +77,8 @@ void TEdit::keyPressEvent(QKeyEvent* Event) {
         return;
     }
     QChar Key = Typed.front();
-    OnKeyPress(this, Key);
-    if (Key.isNull()) {
-        return; // swallowed by the handler
+    if (!RunHandler([&] { OnKeyPress(this, Key); }) || Key.isNull()) {
+        return; // swallowed by the handler, or the handler failed
     }
     if (Key == Typed.front()) {
         QLineEdit::keyPressEvent(Event);

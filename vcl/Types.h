@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 
 class QColor;
@@ -17,6 +18,21 @@ public:
 };
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+// A failure that escapes an event handler goes to the application's error box, and the
+// program goes on. The failure must not unwind through the toolkit's own frames, which are not
+// built to be unwound, so every call of a handler from the toolkit runs through here.
+void ReportFailure(const std::exception& Failure);
+
+template <typename Handler> bool RunHandler(Handler&& Call) {
+    try {
+        Call();
+        return true;
+    } catch (const std::exception& Failure) {
+        ReportFailure(Failure);
+        return false;
+    }
+}
 
 struct TPoint {
     int X = 0;
