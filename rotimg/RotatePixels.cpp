@@ -1,10 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "rotimg/RotatePixels.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <numbers>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace RotImg {
 namespace {
@@ -100,40 +110,589 @@ TPoint PictureSampleFor(const TTurnGeometry& Geometry, int Column, int Row) {
             ((x * Geometry.S + y * Geometry.C) >> 16) + Geometry.cy};
 }
 
-bool RotatePixels(TConstRasterView Picture, long double Angle, std::uint32_t Background,
-                  TRasterView Result) {
-    const TTurnGeometry Geometry = TurnGeometry(Picture.Width, Picture.Height, Angle);
+namespace {
+
+// One turn made ready for rendering: the geometry, the picture and the result raster.
+struct TTurn {
+    TTurnGeometry Geometry;
+    TConstRasterView Picture;
+    TRasterView Result;
+    std::uint32_t Background;
+    std::int32_t FirstX; // x of result column 0
+    std::int32_t FirstY; // y of result row 0
+    // The picture pixel at offset 0, 0 from the picture's centre, so that samples are
+    // addressed straight by the shifted fixed-point terms.
+    const std::uint32_t* Centre;
+};
+
+// The columns [First, End) of a result row whose samples lie inside the picture; outside
+// them the row shows the background.
+struct TSpan {
+    int First;
+    int End;
+};
+
+std::int64_t FloorDivide(std::int64_t Numerator, std::int64_t Denominator) {
+    std::int64_t Quotient = Numerator / Denominator;
+    if (Numerator % Denominator != 0 && (Numerator < 0) != (Denominator < 0)) {
+        --Quotient;
+    }
+    return Quotient;
+}
+
+std::int64_t CeilDivide(std::int64_t Numerator, std::int64_t Denominator) {
+    return -FloorDivide(-Numerator, Denominator);
+}
+
+// The columns c of [First, End) where Lowest <= Start + c * Step <= Highest.
+void ClipToRange(std::int64_t Start, std::int64_t Step, std::int64_t Lowest,
+                 std::int64_t Highest, std::int64_t& First, std::int64_t& End) {
+    if (Step == 0) {
+        if (Start < Lowest || Start > Highest) {
+            End = First;
+        }
+        return;
+    }
+    std::int64_t Low = 0;
+    std::int64_t High = 0;
+    if (Step > 0) {
+        Low = CeilDivide(Lowest - Start, Step);
+        High = FloorDivide(Highest - Start, Step);
+    } else {
+        Low = CeilDivide(Highest - Start, Step);
+        High = FloorDivide(Lowest - Start, Step);
+    }
+    First = std::max(First, Low);
+    End = std::min(End, High + 1);
+}
+
+// The fixed-point terms of column 0 of a row: x * C - y * S and x * S + y * C.
+struct TRowTerms {
+    std::int32_t U;
+    std::int32_t V;
+};
+
+TRowTerms RowTerms(const TTurn& Turn, int Row) {
+    const std::int32_t y = Row + Turn.FirstY;
+    return {Turn.FirstX * Turn.Geometry.C - y * Turn.Geometry.S,
+            Turn.FirstX * Turn.Geometry.S + y * Turn.Geometry.C};
+}
+
+bool SamplesInside(const TTurn& Turn, const TRowTerms& Terms, int Column) {
+    const TTurnGeometry& G = Turn.Geometry;
+    const std::int32_t u = ((Terms.U + Column * G.C) >> 16) + G.cx;
+    const std::int32_t v = ((Terms.V + Column * G.S) >> 16) + G.cy;
+    return 0 <= u && u < G.W && 0 <= v && v < G.H;
+}
+
+// Narrows [First, End) to the columns c where Lowest <= Start + c * Step <= Highest, in
+// floating point and one column wider on each side than the quotients say: their rounding is
+// far below a column, so the true columns always lie inside.
+void EstimateRange(double Start, double Step, double Lowest, double Highest, double& First,
+                   double& End) {
+    if (Step == 0) {
+        if (Start < Lowest || Start > Highest) {
+            End = First;
+        }
+        return;
+    }
+    const double A = (Lowest - Start) / Step;
+    const double B = (Highest - Start) / Step;
+    First = std::max(First, std::ceil(std::min(A, B)) - 1);
+    End = std::min(End, std::floor(std::max(A, B)) + 2);
+}
+
+// u = floor(U / 65536) + cx lies in 0..W-1 exactly when -cx * 65536 <= U <= (W - cx) * 65536
+// - 1, a linear bound on the term, and likewise for v: the span is estimated from these bounds
+// a little wide, then its edges are held to the exact per-pixel test. The span is one run of
+// columns, since u and v each move one way along a row, so trimming both ends makes it exact.
+TSpan RowSpan(const TTurn& Turn, int Row) {
+    const TTurnGeometry& G = Turn.Geometry;
+    const TRowTerms Terms = RowTerms(Turn, Row);
+    double First = 0;
+    double End = G.NW;
+    EstimateRange(Terms.U, G.C, -static_cast<double>(G.cx) * One,
+                  static_cast<double>(G.W - G.cx) * One - 1, First, End);
+    EstimateRange(Terms.V, G.S, -static_cast<double>(G.cy) * One,
+                  static_cast<double>(G.H - G.cy) * One - 1, First, End);
+    if (First >= End) {
+        return {0, 0};
+    }
+    int SpanFirst = static_cast<int>(First);
+    int SpanEnd = static_cast<int>(End);
+    while (SpanFirst < SpanEnd && !SamplesInside(Turn, Terms, SpanFirst)) {
+        ++SpanFirst;
+    }
+    while (SpanEnd > SpanFirst && !SamplesInside(Turn, Terms, SpanEnd - 1)) {
+        --SpanEnd;
+    }
+    return SpanFirst < SpanEnd ? TSpan{SpanFirst, SpanEnd} : TSpan{0, 0};
+}
+
+std::uint32_t* ResultRow(const TTurn& Turn, int Row) {
+    return Turn.Result.Bottom + Row * Turn.Result.Stride;
+}
+
+// Samples columns [First, End) of a row known to lie inside the picture, without a test.
+using TSampleRun = void (*)(const TTurn& Turn, const TRowTerms& Terms, int First, int End,
+                            std::uint32_t* Out);
+
+void SampleRunPortable(const TTurn& Turn, const TRowTerms& Terms, int First, int End,
+                       std::uint32_t* Out) {
+    const std::int32_t C = Turn.Geometry.C;
+    const std::int32_t S = Turn.Geometry.S;
+    const std::ptrdiff_t Stride = Turn.Picture.Stride;
+    std::int32_t U = Terms.U + First * C;
+    std::int32_t V = Terms.V + First * S;
+    for (int Column = First; Column < End; ++Column) {
+        Out[Column] = Turn.Centre[(V >> 16) * Stride + (U >> 16)];
+        U += C;
+        V += S;
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define ROTIMG_VECTOR_GATHERS 1
+
+// Eight samples a step: the lanes hold eight neighbouring columns' terms, a gather reads their
+// pixels. Gather offsets are 32-bit, which the caller checks the picture allows.
+__attribute__((target("avx2"))) void SampleRunVector(const TTurn& Turn, const TRowTerms& Terms,
+                                                     int First, int End, std::uint32_t* Out) {
+    const std::int32_t C = Turn.Geometry.C;
+    const std::int32_t S = Turn.Geometry.S;
+    const __m256i Lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i Stride = _mm256_set1_epi32(static_cast<std::int32_t>(Turn.Picture.Stride));
+    __m256i U = _mm256_add_epi32(_mm256_set1_epi32(Terms.U + First * C),
+                                 _mm256_mullo_epi32(Lanes, _mm256_set1_epi32(C)));
+    __m256i V = _mm256_add_epi32(_mm256_set1_epi32(Terms.V + First * S),
+                                 _mm256_mullo_epi32(Lanes, _mm256_set1_epi32(S)));
+    const __m256i StepU = _mm256_set1_epi32(8 * C);
+    const __m256i StepV = _mm256_set1_epi32(8 * S);
+    const int* Centre = reinterpret_cast<const int*>(Turn.Centre);
+    int Column = First;
+    for (; Column + 8 <= End; Column += 8) {
+        const __m256i Offsets = _mm256_add_epi32(
+            _mm256_mullo_epi32(_mm256_srai_epi32(V, 16), Stride), _mm256_srai_epi32(U, 16));
+        const __m256i Pixels = _mm256_i32gather_epi32(Centre, Offsets, 4);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out + Column), Pixels);
+        U = _mm256_add_epi32(U, StepU);
+        V = _mm256_add_epi32(V, StepV);
+    }
+    SampleRunPortable(Turn, Terms, Column, End, Out);
+}
+
+bool ProcessorHasGathers() {
+    static const bool Has = __builtin_cpu_supports("avx2");
+    return Has;
+}
+#else
+bool ProcessorHasGathers() { return false; }
+#endif
+
+// Every pixel offset within the picture fits the 32-bit offsets of a gather.
+bool OffsetsFitGathers(const TTurn& Turn) {
+    const std::int64_t Rows = std::max(Turn.Geometry.cy, Turn.Geometry.H - Turn.Geometry.cy);
+    const std::int64_t Reach =
+        Rows * std::abs(static_cast<std::int64_t>(Turn.Picture.Stride)) + Turn.Geometry.W;
+    return Reach < INT32_MAX &&
+           std::abs(static_cast<std::int64_t>(Turn.Picture.Stride)) < INT32_MAX;
+}
+
+TSampleRun ChooseSampleRun(const TTurn& Turn, TSampling Sampling) {
+#ifdef ROTIMG_VECTOR_GATHERS
+    if (Sampling != TSampling::Portable && ProcessorHasGathers() && OffsetsFitGathers(Turn)) {
+        return SampleRunVector;
+    }
+#else
+    (void)Turn;
+    (void)Sampling;
+#endif
+    return SampleRunPortable;
+}
+
+// Columns [From, To) of one row: background, the sampled span, background.
+void RenderRowPart(const TTurn& Turn, TSampleRun SampleRun, int Row, TSpan Span, int From,
+                   int To) {
+    std::uint32_t* Out = ResultRow(Turn, Row);
+    const int First = std::clamp(Span.First, From, To);
+    const int End = std::clamp(Span.End, First, To);
+    std::fill(Out + From, Out + First, Turn.Background);
+    if (First < End) {
+        SampleRun(Turn, RowTerms(Turn, Row), First, End, Out);
+    }
+    std::fill(Out + End, Out + To, Turn.Background);
+}
+
+void RenderGeneralRows(const TTurn& Turn, TSampleRun SampleRun, int TileSide, int FirstRow,
+                       int EndRow) {
+    const int NW = Turn.Geometry.NW;
+    if (TileSide <= 0 || TileSide >= NW) {
+        for (int Row = FirstRow; Row < EndRow; ++Row) {
+            RenderRowPart(Turn, SampleRun, Row, RowSpan(Turn, Row), 0, NW);
+        }
+        return;
+    }
+    // A band of rows at a time, tile by tile across it: the spans of the band are found once.
+    std::vector<TSpan> Spans(static_cast<std::size_t>(TileSide));
+    for (int BandRow = FirstRow; BandRow < EndRow; BandRow += TileSide) {
+        const int BandEnd = std::min(EndRow, BandRow + TileSide);
+        for (int Row = BandRow; Row < BandEnd; ++Row) {
+            Spans[static_cast<std::size_t>(Row - BandRow)] = RowSpan(Turn, Row);
+        }
+        for (int From = 0; From < NW; From += TileSide) {
+            const int To = std::min(NW, From + TileSide);
+            for (int Row = BandRow; Row < BandEnd; ++Row) {
+                RenderRowPart(Turn, SampleRun, Row, Spans[static_cast<std::size_t>(Row - BandRow)],
+                              From, To);
+            }
+        }
+    }
+}
+
+// The picture range [First, End) of positions t in [0, Count) where 0 <= Sign * t + Offset <
+// Limit, for a Sign of +1 or -1.
+TSpan UnitRange(int Sign, std::int64_t Offset, int Limit, int Count) {
+    std::int64_t First = 0;
+    std::int64_t End = Count;
+    ClipToRange(Offset, Sign, 0, Limit - 1, First, End);
+    return First < End ? TSpan{static_cast<int>(First), static_cast<int>(End)} : TSpan{0, 0};
+}
+
+// A turn whose factors are exactly 0 and +-1 (the right angles, and angles so near them
+// that the factors truncate there) maps whole rows and columns: u and v move by one picture
+// pixel per result pixel, along one axis each, so the part of the result inside the picture
+// is a rectangle, copied row by row or transposed.
+struct TUnitTurn {
+    int Cn; // C and S over 65536
+    int Sn;
+    TSpan Columns; // result columns and rows that sample the picture
+    TSpan Rows;
+    // u and v for result column 0 or row 0, along the axis each follows.
+    std::int64_t UStart;
+    std::int64_t VStart;
+};
+
+bool HasUnitFactors(const TTurnGeometry& G) {
+    return (std::abs(G.C) == One && G.S == 0) || (G.C == 0 && std::abs(G.S) == One);
+}
+
+TUnitTurn UnitTurn(const TTurn& Turn) {
+    const TTurnGeometry& G = Turn.Geometry;
+    TUnitTurn Unit{};
+    Unit.Cn = G.C / static_cast<std::int32_t>(One);
+    Unit.Sn = G.S / static_cast<std::int32_t>(One);
+    if (Unit.Cn != 0) {
+        // u = Cn * x + cx along the columns, v = Cn * y + cy along the rows.
+        Unit.UStart = static_cast<std::int64_t>(Unit.Cn) * Turn.FirstX + G.cx;
+        Unit.VStart = static_cast<std::int64_t>(Unit.Cn) * Turn.FirstY + G.cy;
+        Unit.Columns = UnitRange(Unit.Cn, Unit.UStart, G.W, G.NW);
+        Unit.Rows = UnitRange(Unit.Cn, Unit.VStart, G.H, G.NH);
+    } else {
+        // u = -Sn * y + cx along the rows, v = Sn * x + cy along the columns.
+        Unit.UStart = -static_cast<std::int64_t>(Unit.Sn) * Turn.FirstY + G.cx;
+        Unit.VStart = static_cast<std::int64_t>(Unit.Sn) * Turn.FirstX + G.cy;
+        Unit.Rows = UnitRange(-Unit.Sn, Unit.UStart, G.W, G.NH);
+        Unit.Columns = UnitRange(Unit.Sn, Unit.VStart, G.H, G.NW);
+    }
+    if (Unit.Columns.First == Unit.Columns.End || Unit.Rows.First == Unit.Rows.End) {
+        Unit.Columns = {0, 0};
+        Unit.Rows = {0, 0};
+    }
+    return Unit;
+}
+
+const std::uint32_t* PicturePixel(const TTurn& Turn, std::int64_t u, std::int64_t v) {
+    return Turn.Picture.Bottom + v * Turn.Picture.Stride + u;
+}
+
+void FillRowOutsideColumns(const TTurn& Turn, int Row, TSpan Columns) {
+    std::uint32_t* Out = ResultRow(Turn, Row);
+    std::fill(Out, Out + Columns.First, Turn.Background);
+    std::fill(Out + Columns.End, Out + Turn.Geometry.NW, Turn.Background);
+}
+
+// Upright and half-turned: each result row is one picture row, forward or reversed.
+void CopyRows(const TTurn& Turn, const TUnitTurn& Unit, int Row) {
+    std::uint32_t* Out = ResultRow(Turn, Row);
+    const int First = Unit.Columns.First;
+    const int Count = Unit.Columns.End - First;
+    const std::int64_t v = Unit.VStart + static_cast<std::int64_t>(Unit.Cn) * Row;
+    const std::int64_t u = Unit.UStart + static_cast<std::int64_t>(Unit.Cn) * First;
+    const std::uint32_t* In = PicturePixel(Turn, u, v);
+    if (Unit.Cn > 0) {
+        std::memcpy(Out + First, In, static_cast<std::size_t>(Count) * sizeof(std::uint32_t));
+    } else {
+        for (int Index = 0; Index < Count; ++Index) {
+            Out[First + Index] = In[-Index];
+        }
+    }
+}
+
+// Quarter turns: result row r is picture column u(r) and result column c is picture row
+// v(c). Result columns [First, End) of Count rows from Row at a time; rows next to each other
+// read picture pixels next to each other.
+template <int Count>
+void TransposeBlockPortable(const TTurn& Turn, const TUnitTurn& Unit, int Row, int First,
+                            int End) {
+    std::uint32_t* Out[Count];
+    for (int Index = 0; Index < Count; ++Index) {
+        Out[Index] = ResultRow(Turn, Row + Index);
+    }
+    const std::int64_t u = Unit.UStart - static_cast<std::int64_t>(Unit.Sn) * Row;
+    const std::ptrdiff_t Step = -Unit.Sn;
+    for (int Column = First; Column < End; ++Column) {
+        const std::int64_t v = Unit.VStart + static_cast<std::int64_t>(Unit.Sn) * Column;
+        const std::uint32_t* In = PicturePixel(Turn, u, v);
+        for (int Index = 0; Index < Count; ++Index) {
+            Out[Index][Column] = In[Index * Step];
+        }
+    }
+}
+
+using TTransposeBlock = void (*)(const TTurn& Turn, const TUnitTurn& Unit, int Row, int First,
+                                 int End);
+
+#ifdef ROTIMG_VECTOR_GATHERS
+// Eight picture rows of eight pixels in, eight result rows of eight pixels out, in registers.
+__attribute__((target("avx2"))) void TransposeBlockVector(const TTurn& Turn,
+                                                          const TUnitTurn& Unit, int Row,
+                                                          int First, int End) {
+    std::uint32_t* Out[8];
+    for (int Index = 0; Index < 8; ++Index) {
+        Out[Index] = ResultRow(Turn, Row + Index);
+    }
+    const std::int64_t u = Unit.UStart - static_cast<std::int64_t>(Unit.Sn) * Row;
+    // Result rows that walk the picture column backwards read eight pixels ending at u.
+    const bool Backwards = Unit.Sn > 0;
+    const std::int64_t Lowest = Backwards ? u - 7 : u;
+    const __m256i Reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    int Column = First;
+    for (; Column + 8 <= End; Column += 8) {
+        __m256i Lines[8];
+        for (int Index = 0; Index < 8; ++Index) {
+            const std::int64_t v =
+                Unit.VStart + static_cast<std::int64_t>(Unit.Sn) * (Column + Index);
+            Lines[Index] = _mm256_loadu_si256(
+                reinterpret_cast<const __m256i*>(PicturePixel(Turn, Lowest, v)));
+            if (Backwards) {
+                Lines[Index] = _mm256_permutevar8x32_epi32(Lines[Index], Reverse);
+            }
+        }
+        const __m256i A0 = _mm256_unpacklo_epi32(Lines[0], Lines[1]);
+        const __m256i A1 = _mm256_unpackhi_epi32(Lines[0], Lines[1]);
+        const __m256i A2 = _mm256_unpacklo_epi32(Lines[2], Lines[3]);
+        const __m256i A3 = _mm256_unpackhi_epi32(Lines[2], Lines[3]);
+        const __m256i A4 = _mm256_unpacklo_epi32(Lines[4], Lines[5]);
+        const __m256i A5 = _mm256_unpackhi_epi32(Lines[4], Lines[5]);
+        const __m256i A6 = _mm256_unpacklo_epi32(Lines[6], Lines[7]);
+        const __m256i A7 = _mm256_unpackhi_epi32(Lines[6], Lines[7]);
+        const __m256i B0 = _mm256_unpacklo_epi64(A0, A2);
+        const __m256i B1 = _mm256_unpackhi_epi64(A0, A2);
+        const __m256i B2 = _mm256_unpacklo_epi64(A1, A3);
+        const __m256i B3 = _mm256_unpackhi_epi64(A1, A3);
+        const __m256i B4 = _mm256_unpacklo_epi64(A4, A6);
+        const __m256i B5 = _mm256_unpackhi_epi64(A4, A6);
+        const __m256i B6 = _mm256_unpacklo_epi64(A5, A7);
+        const __m256i B7 = _mm256_unpackhi_epi64(A5, A7);
+        const __m256i Rows[8] = {
+            _mm256_permute2x128_si256(B0, B4, 0x20), _mm256_permute2x128_si256(B1, B5, 0x20),
+            _mm256_permute2x128_si256(B2, B6, 0x20), _mm256_permute2x128_si256(B3, B7, 0x20),
+            _mm256_permute2x128_si256(B0, B4, 0x31), _mm256_permute2x128_si256(B1, B5, 0x31),
+            _mm256_permute2x128_si256(B2, B6, 0x31), _mm256_permute2x128_si256(B3, B7, 0x31)};
+        for (int Index = 0; Index < 8; ++Index) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out[Index] + Column), Rows[Index]);
+        }
+    }
+    TransposeBlockPortable<8>(Turn, Unit, Row, Column, End);
+}
+#endif
+
+TTransposeBlock ChooseTransposeBlock(TSampling Sampling) {
+#ifdef ROTIMG_VECTOR_GATHERS
+    if (Sampling != TSampling::Portable && ProcessorHasGathers()) {
+        return TransposeBlockVector;
+    }
+#else
+    (void)Sampling;
+#endif
+    return TransposeBlockPortable<8>;
+}
+
+void RenderUnitRows(const TTurn& Turn, const TUnitTurn& Unit, TSampling Sampling, int TileSide,
+                    int FirstRow, int EndRow) {
+    const int NW = Turn.Geometry.NW;
+    const int InsideFirst = std::clamp(Unit.Rows.First, FirstRow, EndRow);
+    const int InsideEnd = std::clamp(Unit.Rows.End, InsideFirst, EndRow);
+    for (int Row = FirstRow; Row < InsideFirst; ++Row) {
+        std::fill_n(ResultRow(Turn, Row), NW, Turn.Background);
+    }
+    for (int Row = InsideEnd; Row < EndRow; ++Row) {
+        std::fill_n(ResultRow(Turn, Row), NW, Turn.Background);
+    }
+    for (int Row = InsideFirst; Row < InsideEnd; ++Row) {
+        FillRowOutsideColumns(Turn, Row, Unit.Columns);
+    }
+    if (Unit.Cn != 0) {
+        for (int Row = InsideFirst; Row < InsideEnd; ++Row) {
+            CopyRows(Turn, Unit, Row);
+        }
+        return;
+    }
+    const TTransposeBlock Block = ChooseTransposeBlock(Sampling);
+    // Columns a tile at a time, so the picture rows they read stay in cache across blocks.
+    const int Width = Unit.Columns.End - Unit.Columns.First;
+    const int Tile = TileSide > 0 ? TileSide : Width;
+    for (int From = Unit.Columns.First; From < Unit.Columns.End; From += Tile) {
+        const int To = std::min(Unit.Columns.End, From + Tile);
+        int Row = InsideFirst;
+        for (; Row + 8 <= InsideEnd; Row += 8) {
+            Block(Turn, Unit, Row, From, To);
+        }
+        for (; Row < InsideEnd; ++Row) {
+            TransposeBlockPortable<1>(Turn, Unit, Row, From, To);
+        }
+    }
+}
+
+// Pictures beyond this many bytes no longer sit in a core's own cache: their turns go by tiles.
+constexpr std::int64_t PictureBytesInCache = 512 * 1024;
+constexpr int AutomaticTileSide = 256;
+constexpr std::int64_t PixelsPerThread = std::int64_t{1} << 20;
+constexpr int RowsPerThreadAtLeast = 16;
+
+int ChosenTileSide(const TTurn& Turn, int TileSide) {
+    if (TileSide != 0) {
+        return TileSide;
+    }
+    const std::int64_t Bytes = static_cast<std::int64_t>(Turn.Geometry.W) * Turn.Geometry.H *
+                               static_cast<std::int64_t>(sizeof(std::uint32_t));
+    return Bytes > PictureBytesInCache ? AutomaticTileSide : -1;
+}
+
+int ChosenThreads(const TTurn& Turn, int Threads) {
+    const int NH = Turn.Geometry.NH;
+    if (Threads > 0) {
+        return std::min(Threads, NH);
+    }
+    const std::int64_t Pixels = static_cast<std::int64_t>(Turn.Geometry.NW) * NH;
+    if (Pixels <= PixelsPerThread) {
+        return 1;
+    }
+    // Each thread gets enough pixels to be worth starting it.
+    const int Cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int Worthwhile = static_cast<int>(std::min<std::int64_t>(Pixels / PixelsPerThread * 2, Cores));
+    return std::clamp(std::min(NH / RowsPerThreadAtLeast, Worthwhile), 1, Cores);
+}
+
+void RenderTurn(const TTurn& Turn, const TRenderPaths& Paths) {
+    const int TileSide = ChosenTileSide(Turn, Paths.TileSide);
+    const int Threads = ChosenThreads(Turn, Paths.Threads);
+    const bool Unit = Paths.RightAngleCopies && HasUnitFactors(Turn.Geometry);
+    const TUnitTurn UnitMapping = Unit ? UnitTurn(Turn) : TUnitTurn{};
+    const TSampleRun SampleRun = ChooseSampleRun(Turn, Paths.Sampling);
+    const auto RenderBand = [&](int FirstRow, int EndRow) {
+        if (Unit) {
+            RenderUnitRows(Turn, UnitMapping, Paths.Sampling, TileSide, FirstRow, EndRow);
+        } else {
+            RenderGeneralRows(Turn, SampleRun, TileSide, FirstRow, EndRow);
+        }
+    };
+    const int NH = Turn.Geometry.NH;
+    if (Threads <= 1) {
+        RenderBand(0, NH);
+        return;
+    }
+    // Bands of whole rows, one a thread; this thread renders the last. A thread the system
+    // will not start leaves its band to this thread, so the whole bitmap is always written.
+    std::vector<std::thread> Workers;
+    Workers.reserve(static_cast<std::size_t>(Threads - 1));
+    std::vector<std::pair<int, int>> Leftover;
+    for (int Band = 0; Band < Threads; ++Band) {
+        const int FirstRow = static_cast<int>(static_cast<std::int64_t>(NH) * Band / Threads);
+        const int EndRow = static_cast<int>(static_cast<std::int64_t>(NH) * (Band + 1) / Threads);
+        if (Band + 1 == Threads) {
+            Leftover.emplace_back(FirstRow, EndRow);
+            break;
+        }
+        try {
+            Workers.emplace_back(RenderBand, FirstRow, EndRow);
+        } catch (const std::system_error&) {
+            Leftover.emplace_back(FirstRow, EndRow);
+        }
+    }
+    for (const auto& [FirstRow, EndRow] : Leftover) {
+        RenderBand(FirstRow, EndRow);
+    }
+    for (std::thread& Worker : Workers) {
+        Worker.join();
+    }
+}
+
+// The checks every strided form makes before it writes a pixel.
+enum class TTurnCheck { Refused, NothingToDraw, Ready };
+
+TTurnCheck CheckTurn(const TTurnGeometry& Geometry, const TConstRasterView& Picture,
+                     const TRasterView& Result) {
     if (!Geometry.Valid || Result.Width != Geometry.NW || Result.Height != Geometry.NH) {
-        return false;
+        return TTurnCheck::Refused;
     }
     if (Geometry.NW == 0 || Geometry.NH == 0) {
-        return true;
+        return TTurnCheck::NothingToDraw;
     }
     if (Picture.Bottom == nullptr || Result.Bottom == nullptr) {
-        return false;
+        return TTurnCheck::Refused;
     }
-    const std::uint32_t W = static_cast<std::uint32_t>(Geometry.W);
-    const std::uint32_t H = static_cast<std::uint32_t>(Geometry.H);
-    const std::int32_t C = Geometry.C;
-    const std::int32_t S = Geometry.S;
-    const std::int32_t FirstX = -(Geometry.NW - 1 - Geometry.hx);
-    for (int Row = 0; Row < Geometry.NH; ++Row) {
-        const std::int32_t y = Row - (Geometry.NH - 1 - Geometry.hy);
-        // Running sums: x * C - y * S and x * S + y * C for x = FirstX, FirstX + 1, ...
-        std::int32_t UTerm = FirstX * C - y * S;
-        std::int32_t VTerm = FirstX * S + y * C;
-        std::uint32_t* Out = Result.Bottom + Row * Result.Stride;
-        for (int Column = 0; Column < Geometry.NW; ++Column) {
-            const std::int32_t u = (UTerm >> 16) + Geometry.cx;
-            const std::int32_t v = (VTerm >> 16) + Geometry.cy;
-            // One unsigned test per axis catches both the negative and the too-large side.
-            if (static_cast<std::uint32_t>(u) < W && static_cast<std::uint32_t>(v) < H) {
-                Out[Column] = Picture.Bottom[v * Picture.Stride + u];
-            } else {
-                Out[Column] = Background;
-            }
-            UTerm += C;
-            VTerm += S;
+    return TTurnCheck::Ready;
+}
+
+} // namespace
+
+bool VectorSamplingAvailable() { return ProcessorHasGathers(); }
+
+bool RotatePixels(TConstRasterView Picture, long double Angle, std::uint32_t Background,
+                  TRasterView Result, const TRenderPaths& Paths) {
+    const TTurnGeometry Geometry = TurnGeometry(Picture.Width, Picture.Height, Angle);
+    switch (CheckTurn(Geometry, Picture, Result)) {
+    case TTurnCheck::Refused:
+        return false;
+    case TTurnCheck::NothingToDraw:
+        return true;
+    case TTurnCheck::Ready:
+        break;
+    }
+    TTurn Turn{Geometry, Picture, Result, Background, -(Geometry.NW - 1 - Geometry.hx),
+               -(Geometry.NH - 1 - Geometry.hy),
+               Picture.Bottom + Geometry.cy * Picture.Stride + Geometry.cx};
+    RenderTurn(Turn, Paths);
+    return true;
+}
+
+bool RotatePixels(TConstRasterView Picture, long double Angle, std::uint32_t Background,
+                  TRasterView Result) {
+    return RotatePixels(Picture, Angle, Background, Result, TRenderPaths{});
+}
+
+bool RotatePixelsReference(TConstRasterView Picture, long double Angle,
+                           std::uint32_t Background, TRasterView Result) {
+    const TTurnGeometry G = TurnGeometry(Picture.Width, Picture.Height, Angle);
+    switch (CheckTurn(G, Picture, Result)) {
+    case TTurnCheck::Refused:
+        return false;
+    case TTurnCheck::NothingToDraw:
+        return true;
+    case TTurnCheck::Ready:
+        break;
+    }
+    for (int r = 0; r < G.NH; ++r) {
+        std::uint32_t* Out = Result.Bottom + r * Result.Stride;
+        for (int c = 0; c < G.NW; ++c) {
+            const std::int32_t x = c - (G.NW - 1 - G.hx);
+            const std::int32_t y = r - (G.NH - 1 - G.hy);
+            const std::int32_t u = ((x * G.C - y * G.S) >> 16) + G.cx;
+            const std::int32_t v = ((x * G.S + y * G.C) >> 16) + G.cy;
+            Out[c] = 0 <= u && u < G.W && 0 <= v && v < G.H
+                         ? Picture.Bottom[v * Picture.Stride + u]
+                         : Background;
         }
     }
     return true;

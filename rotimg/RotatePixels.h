@@ -90,6 +90,37 @@ void RotatePixels(const std::uint32_t* Picture, int W, int H, long double Angle,
 bool RotatePixels(TConstRasterView Picture, long double Angle, std::uint32_t Background,
                   TRasterView Result);
 
+// Which way the renderer goes about a turn. Every choice gives the same pixels; the defaults
+// choose by the size of the turned bitmap and by the processor.
+enum class TSampling {
+    Automatic, // vector gathers where the processor has them
+    Portable,  // plain loads, on any processor
+    Vector,    // vector gathers; Portable where the processor has none
+};
+struct TRenderPaths {
+    TSampling Sampling = TSampling::Automatic;
+    // Turns whose factors are exactly 0 and +-1 as row copies, reversals and transposes.
+    bool RightAngleCopies = true;
+    // Side of the square tiles the result is rendered in, so that the part of the picture a
+    // tile samples stays in cache: 0 chooses by the picture's size, below 0 renders whole rows.
+    int TileSide = 0;
+    // 0 splits turned bitmaps beyond a million pixels over the processor's cores; n renders
+    // on n threads (at most one per row), 1 on the calling thread alone.
+    int Threads = 0;
+};
+
+// The strided turn along the given paths; answers as the strided RotatePixels does.
+bool RotatePixels(TConstRasterView Picture, long double Angle, std::uint32_t Background,
+                  TRasterView Result, const TRenderPaths& Paths);
+
+// Whether this processor has the vector gathers TSampling::Vector uses.
+bool VectorSamplingAvailable();
+
+// The same turn computed pixel by pixel as the rule reads, bounds test and all: the plain
+// path the fast ones are measured and checked against. Answers as the strided RotatePixels.
+bool RotatePixelsReference(TConstRasterView Picture, long double Angle,
+                           std::uint32_t Background, TRasterView Result);
+
 // Maps Points[0..LastIndex], grid corners in top-down picture coordinates, to where they land
 // in the NW x NH turned bitmap. A negative LastIndex or a non-finite angle maps nothing.
 void RotatePoints(TPoint* Points, int LastIndex, long double Angle, int W, int H, int NW, int NH);

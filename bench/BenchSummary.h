@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace BenchSummary {
+
+// Benchmarks are named "<case>/<way>": every way of one case is compared with the case's
+// memcpy of the same number of output pixels, measured in the same run.
+inline std::pair<std::string, std::string> SplitName(std::string Name) {
+    // Options the library appends, such as "/real_time", are not part of the way's name.
+    for (const std::string Option : {"/real_time", "/process_time"}) {
+        if (Name.size() > Option.size() &&
+            Name.compare(Name.size() - Option.size(), Option.size(), Option) == 0) {
+            Name.resize(Name.size() - Option.size());
+        }
+    }
+    const std::size_t Slash = Name.rfind('/');
+    if (Slash == std::string::npos) {
+        return {Name, Name};
+    }
+    return {Name.substr(0, Slash), Name.substr(Slash + 1)};
+}
+
+// The console output as usual, with every run's rate kept for the table at the end.
+class TCollectingReporter : public benchmark::ConsoleReporter {
+public:
+    struct TResult {
+        std::string Case;
+        std::string Way;
+        double Rate;       // Mpixel/s, or moves/s for the drag
+        double CpuMicroseconds; // this thread's processor time per iteration
+        double RealMicroseconds;
+    };
+
+    explicit TCollectingReporter(std::string CounterName) : FCounterName(std::move(CounterName)) {}
+
+    void ReportRuns(const std::vector<Run>& Runs) override {
+        for (const Run& Each : Runs) {
+            if (Each.run_type != Run::RT_Iteration || Each.error_occurred) {
+                continue;
+            }
+            const auto Counter = Each.counters.find(FCounterName);
+            auto [Case, Way] = SplitName(Each.benchmark_name());
+            FResults.push_back({std::move(Case), std::move(Way),
+                                Counter != Each.counters.end() ? Counter->second.value : 0.0,
+                                Each.GetAdjustedCPUTime() /
+                                    benchmark::GetTimeUnitMultiplier(Each.time_unit) * 1e6,
+                                Each.GetAdjustedRealTime() /
+                                    benchmark::GetTimeUnitMultiplier(Each.time_unit) * 1e6});
+        }
+        ConsoleReporter::ReportRuns(Runs);
+    }
+
+    const std::vector<TResult>& Results() const { return FResults; }
+
+    // Per case, each way's rate over the rate of the named floor (or peer) of the same case.
+    void PrintRatios(const std::string& Floor, const std::string& Title) const {
+        std::map<std::string, double> FloorRates;
+        std::vector<std::string> Cases;
+        for (const TResult& Result : FResults) {
+            if (Result.Way == Floor) {
+                FloorRates[Result.Case] = Result.Rate;
+            }
+            bool Seen = false;
+            for (const std::string& Case : Cases) {
+                Seen = Seen || Case == Result.Case;
+            }
+            if (!Seen) {
+                Cases.push_back(Result.Case);
+            }
+        }
+        std::printf("\n%s\n", Title.c_str());
+        std::printf("%-22s %-28s %12s %10s\n", "case", "way", "Mpixel/s", "ratio");
+        for (const std::string& Case : Cases) {
+            const auto FloorRate = FloorRates.find(Case);
+            for (const TResult& Result : FResults) {
+                if (Result.Case != Case) {
+                    continue;
+                }
+                if (FloorRate == FloorRates.end() || FloorRate->second <= 0) {
+                    std::printf("%-22s %-28s %12.1f %10s\n", Case.c_str(), Result.Way.c_str(),
+                                Result.Rate, "-");
+                } else {
+                    std::printf("%-22s %-28s %12.1f %10.3f\n", Case.c_str(), Result.Way.c_str(),
+                                Result.Rate, Result.Rate / FloorRate->second);
+                }
+            }
+        }
+    }
+
+    // The rate of one way over another's, for every case that measured both.
+    void PrintVersus(const std::string& Way, const std::string& Peer) const {
+        for (const TResult& Mine : FResults) {
+            if (Mine.Way != Way) {
+                continue;
+            }
+            for (const TResult& Theirs : FResults) {
+                if (Theirs.Case == Mine.Case && Theirs.Way == Peer && Theirs.Rate > 0) {
+                    std::printf("%-22s %s / %s = %.2f\n", Mine.Case.c_str(), Way.c_str(),
+                                Peer.c_str(), Mine.Rate / Theirs.Rate);
+                }
+            }
+        }
+    }
+
+private:
+    std::string FCounterName;
+    std::vector<TResult> FResults;
+};
+
+} // namespace BenchSummary

@@ -1,0 +1,307 @@
+// SPDX-License-Identifier: MIT
+#include <benchmark/benchmark.h>
+
+#include <QCursor>
+#include <QEvent>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QPaintEvent>
+#include <QRegion>
+#include <QWindow>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <string>
+
+#include "BenchSummary.h"
+#include "app/MainWindow.h"
+#include "vcl/Forms.h"
+
+namespace {
+
+constexpr int CardIndex = 4; // the topmost card, so the colour under the cursor is its own
+constexpr int PointerRadius = 30;
+
+long long AreaOf(const QRegion& Region) {
+    long long Area = 0;
+    for (const QRect& Rect : Region) {
+        Area += static_cast<long long>(Rect.width()) * Rect.height();
+    }
+    return Area;
+}
+
+// Counts the paint events of every widget it watches and the pixels they were asked to
+// paint, so a move that repaints more than the card's outline shows up.
+class TPaintCounter : public QObject {
+public:
+    long long Paints = 0;
+    long long Pixels = 0;
+    std::map<std::string, long long> PixelsByWidget;
+
+    void Watch(QWidget* Root) {
+        Root->installEventFilter(this);
+        for (QWidget* Child : Root->findChildren<QWidget*>()) {
+            Child->installEventFilter(this);
+        }
+    }
+    void Reset() {
+        Paints = 0;
+        Pixels = 0;
+        PixelsByWidget.clear();
+    }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::Paint) {
+            const long long Area = AreaOf(static_cast<QPaintEvent*>(Event)->region());
+            ++Paints;
+            Pixels += Area;
+            const QString Name = Watched->objectName().isEmpty()
+                                     ? QString::fromLatin1(Watched->metaObject()->className())
+                                     : Watched->objectName();
+            PixelsByWidget[Name.toStdString()] += Area;
+        }
+        return QObject::eventFilter(Watched, Event);
+    }
+};
+
+void Settle() {
+    for (int Round = 0; Round < 5; ++Round) {
+        QCoreApplication::processEvents();
+    }
+}
+
+struct TTable {
+    std::unique_ptr<TForm1> Form;
+    TPaintCounter Counter;
+
+    TTable() : Form(std::make_unique<TForm1>()) {
+        Form->show();
+        while (Form->windowHandle() == nullptr || !Form->windowHandle()->isExposed()) {
+            QCoreApplication::processEvents();
+        }
+        Settle();
+        Counter.Watch(Form.get());
+    }
+    RotImg::TRotateImage* Card() const { return Form->FCards[CardIndex]; }
+    QPoint MiddleInWindow() const {
+        return Card()->mapTo(Form.get(), QPoint(Card()->Width() / 2, Card()->Height() / 2));
+    }
+    // Places the cursor on the screen, where the colour read-back looks.
+    QPoint PointerTo(QPoint InWindow) const {
+        QCursor::setPos(Form->mapToGlobal(InWindow));
+        return Card()->mapFrom(Form.get(), InWindow);
+    }
+    QRegion Outline() {
+        const Vcl::TRegion* Region = Card()->GetClipRegion();
+        return Region != nullptr ? Region->Region() : QRegion();
+    }
+};
+
+// Pixels of the card's outlines before and after the move, united: what a move has to paint.
+void CountOutline(QRegion& Sum, long long& Area, const QRegion& Before, const QRegion& After) {
+    Area += AreaOf(Before.united(After));
+    Sum = After;
+}
+
+void ReportPaints(benchmark::State& State, const TPaintCounter& Counter, long long OutlineArea) {
+    const double Moves = static_cast<double>(State.iterations());
+    State.counters["moves/s"] = benchmark::Counter(Moves, benchmark::Counter::kIsRate);
+    State.counters["paints/move"] = static_cast<double>(Counter.Paints) / Moves;
+    State.counters["painted_px/move"] = static_cast<double>(Counter.Pixels) / Moves;
+    State.counters["outline_px/move"] = static_cast<double>(OutlineArea) / Moves;
+    std::string Where;
+    for (const auto& [Name, Pixels] : Counter.PixelsByWidget) {
+        Where += Name + "=" + std::to_string(static_cast<long long>(Pixels / Moves)) + " ";
+    }
+    State.SetLabel(Where);
+}
+
+void RightDragOfTheCard(benchmark::State& State) {
+    TTable Table;
+    const QPoint Middle = Table.MiddleInWindow();
+    QPoint Local = Table.PointerTo(Middle + QPoint(PointerRadius, 0));
+    Settle();
+    Table.Form->RotateImage1MouseDown(Table.Card(), Vcl::mbRight, {Vcl::ssRight}, Local.x(),
+                                      Local.y());
+    if (Table.Form->FPicked != CardIndex) {
+        State.SkipWithError("the colour read-back did not find the card");
+        return;
+    }
+    Table.Counter.Reset();
+    QRegion Outline = Table.Outline();
+    long long OutlineArea = 0;
+    int Step = 0;
+    for (auto _ : State) {
+        ++Step;
+        const double Phi = Step * 3.0 * std::numbers::pi / 180.0;
+        const QPoint At = Middle + QPoint(static_cast<int>(std::lround(PointerRadius * std::cos(Phi))),
+                                          static_cast<int>(std::lround(PointerRadius * std::sin(Phi))));
+        Local = Table.PointerTo(At);
+        Table.Form->RotateImage1MouseMove(Table.Card(), {Vcl::ssRight}, Local.x(), Local.y());
+        QCoreApplication::processEvents();
+        State.PauseTiming();
+        CountOutline(Outline, OutlineArea, Outline, Table.Outline());
+        State.ResumeTiming();
+    }
+    Table.Form->RotateImage1MouseUp(Table.Card(), Vcl::mbRight, {}, Local.x(), Local.y());
+    ReportPaints(State, Table.Counter, OutlineArea);
+}
+
+void LeftDragOfTheCard(benchmark::State& State) {
+    TTable Table;
+    QPoint At = Table.MiddleInWindow();
+    QPoint Local = Table.PointerTo(At);
+    Settle();
+    Table.Form->RotateImage1MouseDown(Table.Card(), Vcl::mbLeft, {Vcl::ssLeft}, Local.x(),
+                                      Local.y());
+    if (Table.Form->FPicked != CardIndex) {
+        State.SkipWithError("the colour read-back did not find the card");
+        return;
+    }
+    Table.Counter.Reset();
+    QRegion Outline = Table.Outline();
+    long long OutlineArea = 0;
+    int Step = 0;
+    for (auto _ : State) {
+        // Back and forth, so the card stays on the table however long the run.
+        const int Direction = (Step++ / 40) % 2 == 0 ? 1 : -1;
+        At += QPoint(2 * Direction, Direction);
+        Local = Table.PointerTo(At);
+        Table.Form->RotateImage1MouseMove(Table.Card(), {Vcl::ssLeft}, Local.x(), Local.y());
+        QCoreApplication::processEvents();
+        State.PauseTiming();
+        CountOutline(Outline, OutlineArea, Outline, Table.Outline());
+        State.ResumeTiming();
+    }
+    Table.Form->RotateImage1MouseUp(Table.Card(), Vcl::mbLeft, {}, Local.x(), Local.y());
+    ReportPaints(State, Table.Counter, OutlineArea);
+}
+
+// The same card as an item of a graphics scene, turned and slid the way other card programs
+// do it: the item under the pointer is looked up, changed, and the view repaints.
+struct TSceneTable {
+    QGraphicsScene Scene;
+    QGraphicsView View;
+    QGraphicsPixmapItem* Item = nullptr;
+    TPaintCounter Counter;
+
+    TSceneTable() : Scene(0, 0, 973, 568), View(&Scene) {
+        Vcl::TBitmap Picture;
+        const auto Images = std::make_unique<TForm1>();
+        Images->ImageList1->GetBitmap(CardIndex, Picture);
+        Item = Scene.addPixmap(QPixmap::fromImage(Picture.Handle()));
+        Item->setTransformationMode(Qt::FastTransformation);
+        Item->setTransformOriginPoint(Item->boundingRect().center());
+        Item->setPos(400, 200);
+        Scene.setBackgroundBrush(QColor(0, 128, 128));
+        View.setFrameShape(QFrame::NoFrame);
+        View.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        View.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        View.resize(973, 568);
+        View.show();
+        while (View.windowHandle() == nullptr || !View.windowHandle()->isExposed()) {
+            QCoreApplication::processEvents();
+        }
+        Settle();
+        Counter.Watch(&View);
+    }
+    QPointF Middle() const { return Item->mapToScene(Item->boundingRect().center()); }
+    QRegion Outline() const {
+        return QRegion(View.mapFromScene(Item->sceneBoundingRect()).boundingRect());
+    }
+};
+
+void RightDragOfASceneItem(benchmark::State& State) {
+    TSceneTable Table;
+    const QPointF Middle = Table.Middle();
+    Table.Counter.Reset();
+    QRegion Outline = Table.Outline();
+    long long OutlineArea = 0;
+    int Step = 0;
+    for (auto _ : State) {
+        ++Step;
+        const double Phi = Step * 3.0 * std::numbers::pi / 180.0;
+        const QPointF At = Middle + QPointF(PointerRadius * std::cos(Phi), PointerRadius * std::sin(Phi));
+        QCursor::setPos(Table.View.mapToGlobal(Table.View.mapFromScene(At)));
+        if (QGraphicsItem* Under = Table.Scene.itemAt(At, QTransform())) {
+            Under->setRotation(Step * 3.0);
+        }
+        QCoreApplication::processEvents();
+        State.PauseTiming();
+        CountOutline(Outline, OutlineArea, Outline, Table.Outline());
+        State.ResumeTiming();
+    }
+    ReportPaints(State, Table.Counter, OutlineArea);
+}
+
+void LeftDragOfASceneItem(benchmark::State& State) {
+    TSceneTable Table;
+    QPointF At = Table.Middle();
+    Table.Counter.Reset();
+    QRegion Outline = Table.Outline();
+    long long OutlineArea = 0;
+    int Step = 0;
+    for (auto _ : State) {
+        const int Direction = (Step++ / 40) % 2 == 0 ? 1 : -1;
+        const QPointF Delta(2 * Direction, Direction);
+        QCursor::setPos(Table.View.mapToGlobal(Table.View.mapFromScene(At + Delta)));
+        if (QGraphicsItem* Under = Table.Scene.itemAt(At, QTransform())) {
+            Under->moveBy(Delta.x(), Delta.y());
+        }
+        At += Delta;
+        QCoreApplication::processEvents();
+        State.PauseTiming();
+        CountOutline(Outline, OutlineArea, Outline, Table.Outline());
+        State.ResumeTiming();
+    }
+    ReportPaints(State, Table.Counter, OutlineArea);
+}
+
+void PrintDragTable(const BenchSummary::TCollectingReporter& Reporter) {
+    std::map<std::string, double> Cpu;
+    std::printf("\nOne drag move, end to end (processor time of the window's thread)\n");
+    std::printf("%-12s %-26s %14s %14s\n", "move", "way", "CPU us/move", "real us/move");
+    for (const auto& Result : Reporter.Results()) {
+        Cpu[Result.Case + "/" + Result.Way] = Result.CpuMicroseconds;
+        std::printf("%-12s %-26s %14.1f %14.1f\n", Result.Case.c_str(), Result.Way.c_str(),
+                    Result.CpuMicroseconds, Result.RealMicroseconds);
+    }
+    for (const std::string Move : {"right_drag", "left_drag"}) {
+        const double Ours = Cpu[Move + "/card_table"];
+        const double Theirs = Cpu[Move + "/graphics_view_item"];
+        if (Ours > 0 && Theirs > 0) {
+            std::printf("%-12s graphics view item CPU / card table CPU = %.2f (above 1: ours is "
+                        "faster); 0.3 ms budget %s\n",
+                        Move.c_str(), Theirs / Ours, Ours <= 300 ? "met" : "missed");
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    Vcl::TApplication Application(argc, argv);
+    Application.Initialize();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RegisterBenchmark("right_drag/card_table", RightDragOfTheCard)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("right_drag/graphics_view_item", RightDragOfASceneItem)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("left_drag/card_table", LeftDragOfTheCard)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("left_drag/graphics_view_item", LeftDragOfASceneItem)
+        ->Unit(benchmark::kMicrosecond);
+    BenchSummary::TCollectingReporter Reporter("moves/s");
+    benchmark::RunSpecifiedBenchmarks(&Reporter);
+    benchmark::Shutdown();
+    PrintDragTable(Reporter);
+    return 0;
+}

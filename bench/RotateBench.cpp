@@ -1,0 +1,208 @@
+// SPDX-License-Identifier: MIT
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTransform>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#ifdef CARDTABLE_BENCH_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
+#include "BenchSummary.h"
+#include "rotimg/RotatePixels.h"
+
+namespace {
+
+constexpr std::uint32_t Felt = 0xFF008080u; // the table's teal as a pixel
+
+QImage RandomPicture(int W, int H) {
+    QImage Picture(W, H, QImage::Format_RGB32);
+    std::mt19937 Random(static_cast<unsigned>(W * 31 + H));
+    for (int Row = 0; Row < H; ++Row) {
+        auto* Line = reinterpret_cast<std::uint32_t*>(Picture.scanLine(Row));
+        for (int Column = 0; Column < W; ++Column) {
+            Line[Column] = static_cast<std::uint32_t>(Random()) | 0xFF000000u;
+        }
+    }
+    return Picture;
+}
+
+// Rows from the bottom over a top-down image, as the control hands its bitmaps over.
+RotImg::TConstRasterView PictureView(const QImage& Image) {
+    return {reinterpret_cast<const std::uint32_t*>(Image.constScanLine(Image.height() - 1)),
+            -static_cast<std::ptrdiff_t>(Image.bytesPerLine() / 4), Image.width(),
+            Image.height()};
+}
+RotImg::TRasterView ResultView(QImage& Image) {
+    return {reinterpret_cast<std::uint32_t*>(Image.scanLine(Image.height() - 1)),
+            -static_cast<std::ptrdiff_t>(Image.bytesPerLine() / 4), Image.width(),
+            Image.height()};
+}
+
+struct TCase {
+    std::string Name;
+    int W;
+    int H;
+    double Angle;
+};
+
+// Every way is counted on the output pixels of our turn, so the rates compare the same work.
+void CountPixels(benchmark::State& State, const RotImg::TRasterSize& Size) {
+    State.counters["Mpixel/s"] = benchmark::Counter(
+        static_cast<double>(State.iterations()) * Size.Width * Size.Height / 1e6,
+        benchmark::Counter::kIsRate);
+}
+
+void Register(const TCase& Case, const std::string& Way,
+              std::function<void(benchmark::State&)> Body) {
+    benchmark::RegisterBenchmark((Case.Name + "/" + Way).c_str(), std::move(Body))
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
+}
+
+void RegisterCase(const TCase& Case) {
+    auto Picture = std::make_shared<QImage>(RandomPicture(Case.W, Case.H));
+    const RotImg::TRasterSize Size = RotImg::RotatedSize(Case.W, Case.H, Case.Angle);
+    const bool Large = static_cast<long long>(Size.Width) * Size.Height > (1 << 20);
+
+    Register(Case, "memcpy", [Size](benchmark::State& State) {
+        const std::size_t Bytes = static_cast<std::size_t>(Size.Width) * Size.Height * 4;
+        std::vector<std::uint8_t> From(Bytes, 7);
+        std::vector<std::uint8_t> To(Bytes);
+        for (auto _ : State) {
+            std::memcpy(To.data(), From.data(), Bytes);
+            benchmark::DoNotOptimize(To.data());
+            benchmark::ClobberMemory();
+        }
+        CountPixels(State, Size);
+    });
+    Register(Case, "RotatePixels", [Picture, Size, Case](benchmark::State& State) {
+        QImage Out(Size.Width, Size.Height, QImage::Format_RGB32);
+        RotImg::TRenderPaths OneCore;
+        OneCore.Threads = 1;
+        for (auto _ : State) {
+            RotImg::RotatePixels(PictureView(*Picture), Case.Angle, Felt, ResultView(Out),
+                                 OneCore);
+            benchmark::DoNotOptimize(Out.constBits());
+            benchmark::ClobberMemory();
+        }
+        CountPixels(State, Size);
+    });
+    if (Large) {
+        Register(Case, "RotatePixels_all_cores", [Picture, Size, Case](benchmark::State& State) {
+            QImage Out(Size.Width, Size.Height, QImage::Format_RGB32);
+            for (auto _ : State) {
+                RotImg::RotatePixels(PictureView(*Picture), Case.Angle, Felt, ResultView(Out));
+                benchmark::DoNotOptimize(Out.constBits());
+                benchmark::ClobberMemory();
+            }
+            CountPixels(State, Size);
+        });
+    }
+    Register(Case, "per_pixel_loop", [Picture, Size, Case](benchmark::State& State) {
+        QImage Out(Size.Width, Size.Height, QImage::Format_RGB32);
+        for (auto _ : State) {
+            RotImg::RotatePixelsReference(PictureView(*Picture), Case.Angle, Felt,
+                                          ResultView(Out));
+            benchmark::DoNotOptimize(Out.constBits());
+            benchmark::ClobberMemory();
+        }
+        CountPixels(State, Size);
+    });
+    Register(Case, "QImage_transformed", [Picture, Size, Case](benchmark::State& State) {
+        for (auto _ : State) {
+            QImage Turned =
+                Picture->transformed(QTransform().rotate(-Case.Angle), Qt::FastTransformation);
+            benchmark::DoNotOptimize(Turned.constBits());
+            benchmark::ClobberMemory();
+        }
+        CountPixels(State, Size);
+    });
+    Register(Case, "QPainter_rotated", [Picture, Size, Case](benchmark::State& State) {
+        QImage Out(Size.Width, Size.Height, QImage::Format_RGB32);
+        for (auto _ : State) {
+            QPainter Painter(&Out);
+            Painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            Painter.fillRect(Out.rect(), QColor::fromRgb(Felt));
+            Painter.translate(Size.Width / 2.0, Size.Height / 2.0);
+            Painter.rotate(-Case.Angle);
+            Painter.drawImage(QPointF(-Case.W / 2.0, -Case.H / 2.0), *Picture);
+            Painter.end();
+            benchmark::DoNotOptimize(Out.constBits());
+            benchmark::ClobberMemory();
+        }
+        CountPixels(State, Size);
+    });
+#ifdef CARDTABLE_BENCH_OPENCV
+    for (const bool AllCores : {false, true}) {
+        if (AllCores && !Large) {
+            continue;
+        }
+        Register(Case, AllCores ? "OpenCV_warpAffine_all_cores" : "OpenCV_warpAffine",
+                 [Picture, Size, Case, AllCores](benchmark::State& State) {
+                     cv::setNumThreads(AllCores ? cv::getNumberOfCPUs() : 1);
+                     const cv::Mat In(Case.H, Case.W, CV_8UC4,
+                                      const_cast<uchar*>(Picture->constBits()),
+                                      static_cast<std::size_t>(Picture->bytesPerLine()));
+                     cv::Mat Out(Size.Height, Size.Width, CV_8UC4);
+                     cv::Mat Turn = cv::getRotationMatrix2D(
+                         cv::Point2f(Case.W / 2.0f, Case.H / 2.0f), Case.Angle, 1.0);
+                     Turn.at<double>(0, 2) += Size.Width / 2.0 - Case.W / 2.0;
+                     Turn.at<double>(1, 2) += Size.Height / 2.0 - Case.H / 2.0;
+                     const cv::Scalar Background(0x80, 0x80, 0x00, 0xFF);
+                     for (auto _ : State) {
+                         cv::warpAffine(In, Out, Turn, Out.size(), cv::INTER_NEAREST,
+                                        cv::BORDER_CONSTANT, Background);
+                         benchmark::DoNotOptimize(Out.data);
+                         benchmark::ClobberMemory();
+                     }
+                     cv::setNumThreads(-1);
+                     CountPixels(State, Size);
+                 });
+    }
+#endif
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The toolkit's raster engine needs an application object for its painters, not a screen.
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
+                                                                    : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication Application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    for (const auto& [Name, W, H] : {std::tuple{"card_139x213", 139, 213},
+                                     std::tuple{"picture_1024x1024", 1024, 1024},
+                                     std::tuple{"picture_4096x4096", 4096, 4096}}) {
+        for (const double Angle : {30.0, 90.0}) {
+            RegisterCase({std::string(Name) + "/" + std::to_string(static_cast<int>(Angle)) +
+                              "deg",
+                          W, H, Angle});
+        }
+    }
+    BenchSummary::TCollectingReporter Reporter("Mpixel/s");
+    benchmark::RunSpecifiedBenchmarks(&Reporter);
+    benchmark::Shutdown();
+    std::printf("\nprocessor threads: %u, vector gathers: %s\n",
+                std::thread::hardware_concurrency(),
+                RotImg::VectorSamplingAvailable() ? "yes" : "no");
+    Reporter.PrintRatios("memcpy", "Output Mpixel/s and ratio to memcpy of the same size");
+    std::printf("\nRotatePixels against its peers\n");
+    Reporter.PrintVersus("RotatePixels", "QImage_transformed");
+    Reporter.PrintVersus("RotatePixels", "per_pixel_loop");
+    Reporter.PrintVersus("RotatePixels_all_cores", "OpenCV_warpAffine_all_cores");
+    Reporter.PrintVersus("RotatePixels", "OpenCV_warpAffine");
+    return 0;
+}

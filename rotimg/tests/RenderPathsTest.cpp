@@ -1,0 +1,209 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "RasterFixtures.h"
+#include "rotimg/RotatePixels.h"
+
+using namespace RotImg;
+using RotImgTest::TopDownRaster;
+
+namespace {
+
+constexpr std::uint32_t Felt = 0x00808000; // the table's teal behind the turned card
+constexpr std::uint32_t Untouched = 0xBEEF0000u;
+
+enum class TLayout { BottomUp, TopDown };
+
+// The turn along the given paths over padded memory, top-down (negative stride) or bottom-up,
+// with the padding of the result checked to stay untouched.
+TopDownRaster TurnAlong(const TopDownRaster& Picture, long double Angle, const TRenderPaths& Paths,
+                        TLayout Layout, int Padding = 3) {
+    const std::ptrdiff_t InStride = Picture.Width + Padding;
+    std::vector<std::uint32_t> In(static_cast<std::size_t>(InStride) * Picture.Height, 0xDEAD);
+    for (int Row = 0; Row < Picture.Height; ++Row) {
+        const int Line = Layout == TLayout::TopDown ? Row : Picture.Height - 1 - Row;
+        for (int Column = 0; Column < Picture.Width; ++Column) {
+            In[static_cast<std::size_t>(Line * InStride + Column)] = Picture.At(Column, Row);
+        }
+    }
+    const TRasterSize Size = RotatedSize(Picture.Width, Picture.Height, Angle);
+    const std::ptrdiff_t OutStride = Size.Width + Padding;
+    std::vector<std::uint32_t> Out(static_cast<std::size_t>(OutStride) * Size.Height, Untouched);
+    const bool TopDown = Layout == TLayout::TopDown;
+    const TConstRasterView InView{In.data() + (TopDown ? (Picture.Height - 1) * InStride : 0),
+                                  TopDown ? -InStride : InStride, Picture.Width, Picture.Height};
+    // A turn of a sliver can be 0 pixels high: then there is no row to start from.
+    const std::ptrdiff_t LastLine = Size.Height > 0 ? (Size.Height - 1) * OutStride : 0;
+    const TRasterView OutView{TopDown && LastLine > 0 ? Out.data() + LastLine : Out.data(),
+                              TopDown ? -OutStride : OutStride, Size.Width, Size.Height};
+    EXPECT_TRUE(RotatePixels(InView, Angle, Felt, OutView, Paths));
+    TopDownRaster Result{Size.Width, Size.Height, {}};
+    for (int Row = 0; Row < Size.Height; ++Row) {
+        const int Line = TopDown ? Row : Size.Height - 1 - Row;
+        for (int Column = 0; Column < OutStride; ++Column) {
+            const std::uint32_t Pixel = Out[static_cast<std::size_t>(Line * OutStride + Column)];
+            if (Column < Size.Width) {
+                Result.Pixels.push_back(Pixel);
+            } else if (Pixel != Untouched) {
+                ADD_FAILURE() << "padding after row " << Row << " overwritten";
+                return Result;
+            }
+        }
+    }
+    return Result;
+}
+
+struct PathCase {
+    const char* Name;
+    TRenderPaths Paths;
+};
+void PrintTo(const PathCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+// Each path forced on its own, then together. Tiles much smaller than the pictures put tile
+// edges inside spans, inside the picture and beside it.
+const PathCase Paths[] = {
+    {"portable_rows", {TSampling::Portable, false, -1, 1}},
+    {"portable_tiles", {TSampling::Portable, false, 7, 1}},
+    {"vector_rows", {TSampling::Vector, false, -1, 1}},
+    {"vector_tiles", {TSampling::Vector, false, 13, 1}},
+    {"portable_right_angles", {TSampling::Portable, true, -1, 1}},
+    {"vector_right_angles_tiles", {TSampling::Vector, true, 5, 1}},
+    {"threads_tiles_right_angles", {TSampling::Automatic, true, 11, 3}},
+    {"threads_without_right_angles", {TSampling::Vector, false, -1, 4}},
+    {"automatic", {}},
+};
+
+// Right angles and their multiples, angles whose factors truncate to exactly 0 and +-1 without
+// being right angles (so without the centre corrections), tiny angles and angles near 45.
+const long double ExactAndNearAngles[] = {
+    0,      90,     -90,    180,       -180,     270,         -270,        360,
+    -360,   450,    -450,   540,       -540,     630,         -630,        720,
+    1e-12L, -1e-12L, 90 + 1e-10L, -90 - 1e-10L, 180 - 1e-10L, 270 + 1e-10L, 0.0001L, -0.0001L,
+    45,     -45,    44.9999L, 45.0001L, 135,     -135.00001L, 30,          -30,
+    89.9999L, 90.0001L, 0.5L, 359.9999L};
+
+struct SizeCase {
+    int W;
+    int H;
+};
+// Odd and even sides both ways, thin strips and a single pixel.
+const SizeCase Sizes[] = {{1, 1},  {1, 2},  {2, 1},   {2, 2},   {1, 37},  {37, 1},
+                          {2, 40}, {40, 3}, {3, 2},   {5, 4},   {4, 5},   {8, 8},
+                          {9, 9},  {16, 9}, {17, 33}, {64, 63}, {70, 101}, {71, 100}};
+
+// The pixel-by-pixel turns are slow to compute, so every path shares them.
+struct ExpectedTurn {
+    TopDownRaster Picture;
+    long double Angle;
+    TopDownRaster Turned;
+};
+
+const std::vector<ExpectedTurn>& ExactAndNearTurns() {
+    static const std::vector<ExpectedTurn> Turns = [] {
+        std::vector<ExpectedTurn> All;
+        std::mt19937 Random(4507);
+        for (const SizeCase& Size : Sizes) {
+            const TopDownRaster Picture = RotImgTest::RandomRaster(Size.W, Size.H, Random);
+            for (long double Angle : ExactAndNearAngles) {
+                All.push_back({Picture, Angle, RotImgTest::ReferenceTurn(Picture, Angle, Felt)});
+            }
+        }
+        return All;
+    }();
+    return Turns;
+}
+
+class RenderPath : public testing::TestWithParam<PathCase> {};
+
+TEST_P(RenderPath, MatchesThePixelByPixelTurnAtExactAndNearAngles) {
+    const TRenderPaths& Chosen = GetParam().Paths;
+    for (const ExpectedTurn& Expected : ExactAndNearTurns()) {
+        const TopDownRaster& Picture = Expected.Picture;
+        const TLayout Layout =
+            (Picture.Width + Picture.Height) % 2 == 0 ? TLayout::TopDown : TLayout::BottomUp;
+        ASSERT_EQ(TurnAlong(Picture, Expected.Angle, Chosen, Layout), Expected.Turned)
+            << Picture.Width << "x" << Picture.Height << " at "
+            << static_cast<double>(Expected.Angle);
+    }
+}
+
+TEST_P(RenderPath, MatchesThePixelByPixelTurnOnRandomTurns) {
+    const TRenderPaths& Chosen = GetParam().Paths;
+    std::mt19937 Random(20260131);
+    std::uniform_int_distribution<int> Side(1, 260);
+    std::uniform_int_distribution<int> ThinSide(1, 3);
+    std::uniform_real_distribution<double> Degrees(-800, 800);
+    for (int Trial = 0; Trial < 60; ++Trial) {
+        int W = Side(Random);
+        int H = Side(Random);
+        if (Trial % 6 == 1) {
+            W = ThinSide(Random);
+        } else if (Trial % 6 == 4) {
+            H = ThinSide(Random);
+        }
+        long double Angle = Degrees(Random);
+        if (Trial % 5 == 0) {
+            Angle = 90.0L * static_cast<int>(Angle / 90);
+        }
+        const TopDownRaster Picture = RotImgTest::RandomRaster(W, H, Random);
+        const TLayout Layout = Trial % 2 == 0 ? TLayout::TopDown : TLayout::BottomUp;
+        ASSERT_EQ(TurnAlong(Picture, Angle, Chosen, Layout),
+                  RotImgTest::ReferenceTurn(Picture, Angle, Felt))
+            << W << "x" << H << " at " << static_cast<double>(Angle);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forced, RenderPath, testing::ValuesIn(Paths),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Large enough for the automatic choice to render by tiles over several threads.
+TEST(LargePicture, AutomaticTilesAndThreadsMatchThePixelByPixelTurn) {
+    std::mt19937 Random(1500);
+    const TopDownRaster Picture = RotImgTest::RandomRaster(1500, 900, Random);
+    for (long double Angle : {30.0L, 270.0L}) {
+        ASSERT_EQ(TurnAlong(Picture, Angle, TRenderPaths{}, TLayout::TopDown),
+                  RotImgTest::ReferenceTurn(Picture, Angle, Felt))
+            << "angle " << static_cast<double>(Angle);
+    }
+}
+
+// The plain loop the benchmarks measure the fast paths against is itself the rule.
+TEST(ReferencePath, MatchesThePixelByPixelTurn) {
+    std::mt19937 Random(99);
+    std::uniform_int_distribution<int> Side(1, 90);
+    std::uniform_real_distribution<double> Degrees(-400, 400);
+    for (int Trial = 0; Trial < 40; ++Trial) {
+        const int W = Side(Random);
+        const int H = Side(Random);
+        const long double Angle = Trial < 8 ? ExactAndNearAngles[Trial] : Degrees(Random);
+        const TopDownRaster Picture = RotImgTest::RandomRaster(W, H, Random);
+        const TRasterSize Size = RotatedSize(W, H, Angle);
+        std::vector<std::uint32_t> Out(static_cast<std::size_t>(Size.Width) * Size.Height);
+        const std::vector<std::uint32_t> In = RotImgTest::BottomUp(Picture);
+        ASSERT_TRUE(RotatePixelsReference(TConstRasterView{In.data(), W, W, H}, Angle, Felt,
+                                          TRasterView{Out.data(), Size.Width, Size.Width,
+                                                      Size.Height}));
+        ASSERT_EQ(RotImgTest::FromBottomUp(Out, Size.Width, Size.Height),
+                  RotImgTest::ReferenceTurn(Picture, Angle, Felt))
+            << W << "x" << H << " at " << static_cast<double>(Angle);
+    }
+}
+
+TEST(EveryPath, RefusesAResultOfTheWrongSizeWritingNothing) {
+    std::vector<std::uint32_t> In(6, 1);
+    std::vector<std::uint32_t> Out(6, 7);
+    for (const PathCase& Case : Paths) {
+        EXPECT_FALSE(RotatePixels(TConstRasterView{In.data(), 3, 3, 2}, 90, 0,
+                                  TRasterView{Out.data(), 3, 3, 2}, Case.Paths))
+            << Case.Name;
+        EXPECT_FALSE(RotatePixelsReference(TConstRasterView{In.data(), 3, 3, 2}, 90, 0,
+                                           TRasterView{Out.data(), 3, 3, 2}));
+    }
+    EXPECT_EQ(Out, std::vector<std::uint32_t>(6, 7));
+}
+
+} // namespace
