@@ -1,0 +1,915 @@
+# SPDX-License-Identifier: MIT
+"""The card table driven as a user drives it, on a private X server: real pointer and keys in,
+the real screen read back and every card found by the colour key."""
+
+import argparse
+import math
+import os
+import sys
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from xsession import CheckFailed, XSession, exit_on_signals, require, wait_until  # noqa: E402
+
+CARD_COUNT = 5
+KING = 4
+CLIENT_SIZE = (973, 568)
+CLIENT_PLACE = (156, 182)
+TOP_BAR = 33          # the table shows below the top bar...
+STATUS_TOP = 542      # ...and above the status bar
+PICTURE = (139, 213)
+SQUARE = 254
+PICTURE_IN_SQUARE = (57, 20)
+HELP_BOX = (324, 388, 381, 137)
+FAN_BUTTON = (248, 7, 82, 21)
+HELP_BUTTON = (338, 7, 56, 22)
+BARE_TABLE = (900, 480)  # far from every card, in the row and in the fan
+TEAL = 0x008080
+WHITE = 0xFFFFFF
+RED = 0xFF0000
+LEFT, RIGHT = 1, 3
+WAIT = 10.0
+
+
+def decode_card_index(colour):
+    """The card a shown pixel belongs to by the colour key, or -1 for none."""
+    r, g, b = colour >> 16, (colour >> 8) & 0xFF, colour & 0xFF
+    if r > 203 and g > 203 and b > 203:
+        index = 255 - r
+    elif r > 203 and g == 0 and b == 0:
+        index = 255 - r
+    elif r > 203 and g > 203 and b == 0:
+        index = 255 - r
+    elif r < 64 and g < 64 and b < 64:
+        index = r
+    elif r == 0 and g == 0 and b > 128:
+        index = 255 - b
+    else:
+        return -1
+    return index if 0 <= index < CARD_COUNT else -1
+
+
+class _Decoder(dict):
+    def __missing__(self, colour):
+        index = decode_card_index(colour)
+        self[colour] = index
+        return index
+
+
+DECODE = _Decoder()
+
+
+def inside(rect, x, y):
+    left, top, width, height = rect
+    return left <= x < left + width and top <= y < top + height
+
+
+def bounding_box(points):
+    xs = [x for x, _ in points]
+    ys = [y for _, y in points]
+    return (min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
+
+
+def fan_centre(width, height, status_bar_height, top_bar_height):
+    """Where the fan is laid about, from the window's outer size."""
+    cx = round_half_even(width * 0.25)
+    cy = round_half_even((height - status_bar_height - top_bar_height) * 0.45)
+    return cx, cy, round_half_even(cx * 0.25)
+
+
+def fan_place(centre, index, count):
+    """Card index's inclination and its square's top-left corner in the fan."""
+    cx, cy, r = centre
+    angle = 48 - 60 * index / count
+    d = math.radians(34 + 100 * index / count)
+    normal = d - math.pi / 2
+    return (angle,
+            cx - round_half_even(r * math.cos(d) - 150 * math.cos(normal)),
+            cy - round_half_even(r * math.sin(d) - 150 * math.sin(normal)))
+
+
+def round_half_even(value):
+    return int(round(value))
+
+
+class Table:
+    """The card table's window as the screen shows it. Positions are in the window's client
+    pixels on the screen: the table's own units times the scale factor."""
+
+    def __init__(self, session, scale, shots, prefix):
+        self.session = session
+        self.scale = scale
+        self.shots = shots
+        self.prefix = prefix
+        self.origin = None
+        self.window = None
+        self.shot_number = 0
+
+    def s(self, *values):
+        return tuple(v * self.scale for v in values)
+
+    def grab(self):
+        return self.session.grab()
+
+    def keep(self, screen, name):
+        """Keeps what the screen showed at a step, for a person to look at afterwards."""
+        self.shot_number += 1
+        screen.save_png(os.path.join(self.shots, f"{self.prefix}-{self.shot_number}-{name}.png"))
+        return screen
+
+    def shot(self, name):
+        return self.keep(self.grab(), name)
+
+    def client(self, screen, x, y):
+        return screen.at(self.origin[0] + x, self.origin[1] + y)
+
+    def to_screen(self, x, y):
+        return self.origin[0] + x, self.origin[1] + y
+
+    # Where the window is: everything on the screen that is not the bare black root (the
+    # server runs with -br).
+    @staticmethod
+    def drawn_area(screen):
+        left, right, rows = screen.width, -1, []
+        for y in range(screen.height):
+            line = screen.row(y, 0, screen.width).tobytes()  # four bytes a pixel
+            end = len(line.rstrip(b"\0"))
+            if end:
+                rows.append(y)
+                left = min(left, (len(line) - len(line.lstrip(b"\0"))) // 4)
+                right = max(right, (end - 1) // 4)
+        if not rows:
+            return None
+        return (left, rows[0], right - left + 1, rows[-1] - rows[0] + 1)
+
+    def teal_area(self, screen):
+        left, top = self.origin
+        width, height = self.s(*CLIENT_SIZE)
+        rows, first, last = [], width, -1
+        for y in range(height):
+            line = screen.row(top + y, left, left + width)
+            if TEAL in line:
+                rows.append(y)
+                first = min(first, line.index(TEAL))
+                last = max(last, width - 1 - line[::-1].index(TEAL))
+        if not rows:
+            return None
+        return (first, rows[0], last - first + 1, rows[-1] - rows[0] + 1)
+
+    def table_pixels(self, screen):
+        """The table's part of the screen, to tell when it changes: the top bar's blinking
+        text cursor and the status bar's pointer position are no change of the table."""
+        left, top = self.origin
+        x0, y0, width, height = self.s(0, TOP_BAR, CLIENT_SIZE[0], STATUS_TOP - TOP_BAR)
+        return [screen.row(top + y, left + x0, left + x0 + width) for y in range(y0, y0 + height)]
+
+    def cards(self, screen, area=None, leave_out=()):
+        """Every pixel of the table that decodes to a card: card -> {(x, y): colour}."""
+        left, top = self.origin
+        x0, y0, width, height = area or self.s(0, TOP_BAR, CLIENT_SIZE[0], STATUS_TOP - TOP_BAR)
+        found = {index: {} for index in range(CARD_COUNT)}
+        for y in range(y0, y0 + height):
+            row = screen.row(top + y, left + x0, left + x0 + width)
+            for dx, colour in enumerate(row):
+                index = DECODE[colour]
+                if index >= 0:
+                    x = x0 + dx
+                    if not any(inside(rect, x, y) for rect in leave_out):
+                        found[index][(x, y)] = colour
+        return found
+
+    def help_box(self):
+        return self.s(*HELP_BOX)
+
+    def help_shown(self, screen):
+        """The help text's white box fills its place."""
+        x0, y0, width, height = self.help_box()
+        inset = 3 * self.scale
+        total = white = 0
+        for y in range(y0 + inset, y0 + height - inset):
+            row = screen.row(self.origin[1] + y, self.origin[0] + x0 + inset,
+                             self.origin[0] + x0 + width - inset)
+            total += len(row)
+            white += sum(1 for v in row if v == WHITE)
+        return white / total
+
+    def start(self, program, env):
+        """Starts the program and waits until its window shows the five cards, still."""
+        self.session.start_program(program, env)
+        expected = self.s(*CLIENT_PLACE, *CLIENT_SIZE)
+
+        def window_shown():
+            if self.session.program.poll() is not None:
+                raise CheckFailed("the program ended before its window appeared\n"
+                                  "    expected: the card table on the screen\n"
+                                  f"    seen:     exit status {self.session.program.returncode}"
+                                  f"\n{self.session.program_output()}")
+            area = self.drawn_area(self.grab())
+            return area is not None and area[2] >= expected[2] // 2
+
+        shown = wait_until(window_shown, WAIT)
+        require(shown, "the card table's window appears", "a window on the screen",
+                "the bare root window")
+        windows = wait_until(self.session.visible_windows, WAIT)
+        require(len(windows) == 1, "the program shows one window", "one mapped window",
+                windows)
+        self.window = windows[0]
+
+        def settled():
+            first = self.grab()
+            area = self.drawn_area(first)
+            if area != expected:
+                return None
+            self.origin = area[:2]
+            counts = [len(c) for c in self.cards(first, leave_out=[self.help_box()]).values()]
+            if min(counts) == 0:
+                return None
+            time.sleep(0.05)
+            second = self.grab()
+            return second if self.table_pixels(second) == self.table_pixels(first) else None
+
+        screen = wait_until(settled, WAIT)
+        if not screen:
+            screen = self.grab()
+            require(False, "the window at its place and size, showing the cards",
+                    f"client area at {expected[:2]}, {expected[2]} x {expected[3]}",
+                    f"drawn area {self.drawn_area(screen)}")
+        return screen
+
+    def close_and_expect_success(self):
+        self.session.close(self.window)
+        status = self.session.wait_for_exit(WAIT)
+        require(status == 0, "closing the window ends the program with success",
+                "exit status 0", "still running" if status is None else f"exit status {status}"
+                f"\n{self.session.program_output()}")
+
+    def wait_for_change(self, before, timeout=WAIT):
+        """The next screen whose table differs from before's and then holds still."""
+        shown = self.table_pixels(before)
+
+        def changed_and_still():
+            first = self.grab()
+            if self.table_pixels(first) == shown:
+                return None
+            time.sleep(0.05)
+            second = self.grab()
+            return second if self.table_pixels(second) == self.table_pixels(first) else None
+        return wait_until(changed_and_still, timeout)
+
+    def changed(self, before, name, what):
+        """The screen once the table has changed after an action, kept under name."""
+        after = self.wait_for_change(before)
+        if not after:
+            self.shot(name + "-unchanged")
+        require(after, what, "the table changes on the screen", "the same table")
+        return self.keep(after, name)
+
+    def status_pixels(self, screen):
+        left, top = self.origin
+        x0, y0, width, height = self.s(0, STATUS_TOP, CLIENT_SIZE[0], CLIENT_SIZE[1] - STATUS_TOP)
+        return [screen.row(top + y, left + x0, left + x0 + width) for y in range(y0, y0 + height)]
+
+    def take(self, point, button):
+        """Puts the pointer on a card and presses, each time until the status bar shows the
+        program has seen it: it reads the pointer's place when it handles an event, so a
+        pointer already moving on would be read too early."""
+        shown = self.status_pixels(self.grab())
+        self.session.move(*self.to_screen(*point))
+        hovered = wait_until(lambda: self.status_pixels(self.grab()) != shown, WAIT)
+        require(hovered, f"the pointer over the card at {point} shows in the status bar",
+                "the status bar changes", "the same status bar")
+        shown = self.status_pixels(self.grab())
+        self.session.press(button)
+        pressed = wait_until(lambda: self.status_pixels(self.grab()) != shown, WAIT)
+        require(pressed, f"the press at {point} shows its place in the status bar",
+                "the status bar changes", "the same status bar")
+
+    def activate(self):
+        """Without a window manager nobody gives a new window the keyboard; a click on the
+        bare table does, as a user of such a display would do before typing."""
+        self.session.click(*self.to_screen(*self.s(*BARE_TABLE)))
+
+    def wait_for_stillness(self, timeout=WAIT):
+        def still():
+            first = self.grab()
+            time.sleep(0.05)
+            second = self.grab()
+            return second if self.table_pixels(second) == self.table_pixels(first) else None
+        return wait_until(still, timeout)
+
+    def click_button(self, rect):
+        """Clicks a top-bar button, then takes the pointer to a bare corner of the table so
+        that no tooltip lies over it."""
+        x, y, width, height = self.s(*rect)
+        self.session.click(*self.to_screen(x + width // 2, y + height // 2))
+        self.session.move(*self.to_screen(*self.s(*BARE_TABLE)))
+
+    def square(self, index, left=None, top=None):
+        left = 30 + 93 * index if left is None else left
+        top = 80 if top is None else top
+        return self.s(left, top, SQUARE, SQUARE)
+
+    def upright_picture(self, index):
+        left, top, _, _ = self.square(index)
+        return (left + PICTURE_IN_SQUARE[0] * self.scale, top + PICTURE_IN_SQUARE[1] * self.scale,
+                *self.s(*PICTURE))
+
+    def visible_at_start(self, index):
+        """The part of card index's picture that no later card covers in the starting row."""
+        left, top, width, height = self.upright_picture(index)
+        if index + 1 < CARD_COUNT:
+            width = self.upright_picture(index + 1)[0] - left
+        return (left, top, width, height)
+
+    def middle(self, index):
+        left, top, size, _ = self.square(index)
+        return (left + size // 2, top + size // 2)
+
+    def spot_on(self, screen, cards, index, near, margin):
+        """A point of card index, nearest to near, with card index all around it."""
+        pixels = cards[index]
+        step = self.scale
+        candidates = sorted(pixels, key=lambda p: (p[0] - near[0]) ** 2 + (p[1] - near[1]) ** 2)
+        for x, y in candidates:
+            if all((x + dx, y + dy) in pixels
+                   for dx in range(-margin, margin + 1, step)
+                   for dy in range(-margin, margin + 1, step)):
+                return (x, y)
+        raise CheckFailed(f"no place on card {index} to take it by\n"
+                          f"    expected: a point with {margin} px of card {index} around it\n"
+                          f"    seen:     {len(pixels)} pixels of the card")
+
+
+def describe_cards(cards):
+    return ", ".join(f"card {k}: {len(p)} px in {bounding_box(p) if p else '-'}"
+                     for k, p in cards.items())
+
+
+def check_row_at_start(table, screen):
+    """Each card in its place in the row, found by its own colour and nowhere else."""
+    cards = table.cards(screen, leave_out=[table.help_box()])
+    for index, pixels in cards.items():
+        visible = table.visible_at_start(index)
+        strays = [p for p in pixels if not inside(visible, *p)]
+        require(not strays, f"card {index} decodes only inside its place in the row",
+                f"inside {visible}", f"{len(strays)} px outside, e.g. {sorted(strays)[:3]}")
+        area = visible[2] * visible[3]
+        require(len(pixels) >= 0.6 * area, f"card {index} shows by its colour key",
+                f"at least 60% of its {area} visible px", f"{len(pixels)} px")
+    return cards
+
+
+def check_two_by_two(table, screen, cards):
+    """At twice the density every card pixel is a 2 x 2 block of one colour."""
+    broken = []
+    for index, pixels in cards.items():
+        for (x, y), colour in pixels.items():
+            bx, by = x - x % 2, y - y % 2
+            block = {table.client(screen, bx + dx, by + dy) for dx in (0, 1) for dy in (0, 1)}
+            if len(block) != 1:
+                broken.append((index, x, y))
+    require(not broken, "every card pixel is an exact 2 x 2 block", "no mixed blocks",
+            f"{len(broken)} mixed, e.g. {broken[:3]}")
+
+
+def check_window_and_table(table, screen):
+    expected = table.s(*CLIENT_PLACE, *CLIENT_SIZE)
+    seen = table.drawn_area(screen)
+    require(seen == expected, "the window at its place and size", expected, seen)
+    teal = table.teal_area(screen)
+    expected_teal = table.s(0, TOP_BAR, CLIENT_SIZE[0], STATUS_TOP - TOP_BAR)
+    require(teal == expected_teal, "the teal table between the top bar and the status bar",
+            expected_teal, teal)
+
+
+def check_start(table, screen):
+    check_window_and_table(table, screen)
+    cards = check_row_at_start(table, screen)
+    shown = table.help_shown(screen)
+    require(shown > 0.6, "the help text is shown at its place", "a white box",
+            f"{shown:.0%} white")
+    return cards
+
+
+def slide(table, screen, cards, index, offset):
+    """A left drag of card index by offset in one move; returns the screen after."""
+    grip = table.spot_on(screen, cards, index, table.middle(index),
+                         max(abs(offset[0]), abs(offset[1])) + 2 * table.scale)
+    table.take(grip, LEFT)
+    table.session.move(*table.to_screen(grip[0] + offset[0], grip[1] + offset[1]))
+    table.session.release(LEFT)
+    return table.changed(screen, "slid", f"card {index} slides under a left drag")
+
+
+def check_slid(table, before_cards, after_cards, index, offset):
+    """Exactly the pixels of card index moved by offset; the other cards kept theirs."""
+    dx, dy = offset
+    moved = {(x + dx, y + dy): c for (x, y), c in before_cards[index].items()}
+    seen = after_cards[index]
+    missing = [p for p in moved if moved[p] != seen.get(p)]
+    extra = [p for p in seen if p not in moved]
+    require(not missing and not extra, f"card {index}'s pixels moved by {offset}",
+            f"{len(moved)} px at {bounding_box(moved)}",
+            f"{len(seen)} px at {bounding_box(seen) if seen else '-'}, "
+            f"{len(missing)} missing, {len(extra)} extra")
+    for other in range(CARD_COUNT):
+        if other == index:
+            continue
+        lost = [p for p, c in before_cards[other].items()
+                if p not in seen and after_cards[other].get(p) != c]
+        require(not lost, f"card {other} keeps its pixels where card {index} is not",
+                "unchanged", f"{len(lost)} px changed, e.g. {sorted(lost)[:3]}")
+        picture = table.upright_picture(other)
+        strays = [p for p in after_cards[other] if not inside(picture, *p)]
+        require(not strays, f"card {other} shows only inside its own picture", picture,
+                f"{len(strays)} px outside")
+
+
+def turned_rect_contains(centre, angle, point, tolerance):
+    """Whether point lies on a picture turned counter-clockwise by angle about centre."""
+    a = math.radians(angle)
+    dx = point[0] + 0.5 - centre[0]
+    dy = point[1] + 0.5 - centre[1]
+    u = dx * math.cos(a) - dy * math.sin(a)
+    v = dx * math.sin(a) + dy * math.cos(a)
+    return abs(u) <= PICTURE[0] / 2 + tolerance and abs(v) <= PICTURE[1] / 2 + tolerance
+
+
+def quarter_turn_match(before, after, clockwise):
+    """The share of a card's upright pixels found, colour for colour, on the card seen after,
+    once turned a quarter the given way and placed on the seen card's bounding box."""
+    if not before or not after:
+        return 0.0
+    turned = {((-y, x) if clockwise else (y, -x)): c for (x, y), c in before.items()}
+    tx, ty, _, _ = bounding_box(turned)
+    ax, ay, _, _ = bounding_box(after)
+    hits = sum(1 for (x, y), c in turned.items() if after.get((x - tx + ax, y - ty + ay)) == c)
+    return hits / len(before)
+
+
+def check_quarter_turn(table, before, after, index):
+    """Card index, whole on top, now lies a quarter turned about its control's middle, every
+    pixel of its picture copied unchanged."""
+    box = bounding_box(after[index]) if after[index] else None
+    width, height = table.s(*PICTURE)
+    tolerance = 3 * table.scale
+    require(box and abs(box[2] - height) <= tolerance and abs(box[3] - width) <= tolerance,
+            f"card {index} lies a quarter turned", f"about {height} wide x {width} high",
+            f"{box[2]} wide x {box[3]} high" if box else "no pixels of the card")
+    mx, my = table.middle(index)
+    centre = (box[0] + box[2] / 2, box[1] + box[3] / 2)
+    require(abs(centre[0] - mx) <= 2 * table.scale and abs(centre[1] - my) <= 2 * table.scale,
+            f"card {index} turned about its control's middle", (mx, my), centre)
+    # The court cards read the same either way up, so a quarter either way must match.
+    match = max(quarter_turn_match(before[index], after[index], clockwise)
+                for clockwise in (True, False))
+    require(match >= 0.9, f"card {index}'s picture is copied pixel for pixel when turned",
+            "at least 90% of its pixels found turned a quarter", f"{match:.0%}")
+
+
+def arc(table, centre, radius, start_angle, end_angle, steps):
+    """Screen points along an arc about centre, in small steps (angles in screen degrees,
+    growing clockwise since the screen's y goes down)."""
+    points = []
+    for step in range(steps + 1):
+        a = math.radians(start_angle + (end_angle - start_angle) * step / steps)
+        points.append(table.to_screen(round(centre[0] + radius * math.cos(a)),
+                                      round(centre[1] + radius * math.sin(a))))
+    return points
+
+
+def move_through(table, points, patience=0.5):
+    """Moves the held pointer point by point, slowly: after each step, until the table has
+    followed or for a short while, since the program reads the pointer's place anew when it
+    handles a step."""
+    shown = table.table_pixels(table.grab())
+    for point in points:
+        table.session.move(*point)
+
+        def followed():
+            now = table.table_pixels(table.grab())
+            return now if now != shown else None
+        shown = wait_until(followed, patience) or shown
+
+
+def check_turn_way(table, pixels, index, clockwise):
+    """A card turned a little clockwise has its leftmost point below its middle."""
+    leftmost = min(x for x, _ in pixels)
+    ys = [y for x, y in pixels if x == leftmost]
+    below = sum(ys) / len(ys) - table.middle(index)[1]
+    way = "clockwise" if clockwise else "counter-clockwise"
+    require(below > 20 * table.scale if clockwise else below < -20 * table.scale,
+            f"card {index} turns {way}", f"its leftmost point {'below' if clockwise else 'above'} "
+            "its middle", f"{below:+.0f} px from the middle")
+
+
+def radius_on(table, cards, index, centre, direction, radii):
+    """The first radius whose point in direction from centre lies well inside card index."""
+    margin = 3 * table.scale
+    for radius in radii:
+        x = centre[0] + direction[0] * radius
+        y = centre[1] + direction[1] * radius
+        if all((x + dx, y + dy) in cards[index]
+               for dx in range(-margin, margin + 1) for dy in range(-margin, margin + 1)):
+            return radius
+    raise CheckFailed(f"no place on card {index} to turn it by\n"
+                      f"    expected: card {index} at one of the radii {radii} from {centre}\n"
+                      "    seen:     other colours there")
+
+
+# The scenarios, each on its own server with its own program.
+
+def scenario_start(table, screen):
+    """At start: the window in place, the five cards in their row, the help text shown."""
+    check_start(table, screen)
+
+
+def scenario_slide(table, screen):
+    """A left drag of the king by (10, 5) in one move moves exactly the king's pixels."""
+    before = check_start(table, screen)
+    offset = table.s(10, 5)
+    after = slide(table, screen, before, KING, offset)
+    check_slid(table, before, table.cards(after, leave_out=[table.help_box()]), KING, offset)
+
+
+def scenario_slide_far(table, screen):
+    """A slow left drag in small steps far past the card's square: the card keeps up."""
+    before = check_start(table, screen)
+    step = table.s(6, 3)
+    steps = 50
+    grip = table.spot_on(screen, before, KING, table.middle(KING), 2 * max(step) + table.scale)
+    # Marks spread over the king tell where it lies now without decoding the whole table; on
+    # the way it passes under the help text, which lies above every card.
+    king = before[KING]
+    marks = sorted(king)[::max(1, len(king) // 40)]
+    table.take(grip, LEFT)
+    for n in range(1, steps + 1):
+        dx, dy = step[0] * n, step[1] * n
+        table.session.move(*table.to_screen(grip[0] + dx, grip[1] + dy))
+
+        def king_there():
+            now = table.grab()
+            return all(table.client(now, x + dx, y + dy) == king[(x, y)] for x, y in marks
+                       if not inside(table.help_box(), x + dx, y + dy))
+        if not wait_until(king_there, 3):
+            table.session.release(LEFT)
+            now = table.shot("lost")
+            seen = table.cards(now)[KING]
+            require(False, "the king follows the cursor step by step",
+                    f"the king moved by {(dx, dy)} at step {n} of {steps}",
+                    f"the king at {bounding_box(seen) if seen else '-'} "
+                    f"(it started at {bounding_box(king)})")
+    table.session.release(LEFT)
+    after = table.keep(table.wait_for_stillness(), "slid-far")
+    total = (step[0] * steps, step[1] * steps)
+    require(total[0] > SQUARE * table.scale, "the drag goes past the card's square",
+            f"more than {SQUARE * table.scale} px", total)
+    check_slid(table, before, table.cards(after, leave_out=[table.help_box()]), KING, total)
+
+
+def scenario_turn(table, screen):
+    """A right drag a quarter round the king's middle turns the king a quarter, clockwise
+    as the pointer went."""
+    before = check_start(table, screen)
+    centre = table.middle(KING)
+    radius = radius_on(table, before, KING, centre, (1, 0), table.s(50, 48, 52, 45, 55, 40, 60))
+    table.take((centre[0] + radius, centre[1]), RIGHT)
+    move_through(table, arc(table, centre, radius, 0, 30, 10)[1:])
+    partly = table.changed(screen, "turning", "the king turns under a right drag")
+    check_turn_way(table, table.cards(partly, leave_out=[table.help_box()])[KING], KING,
+                   clockwise=True)
+    move_through(table, arc(table, centre, radius, 30, 90, 20)[1:])
+    table.session.release(RIGHT)
+    after = table.changed(partly, "turned", "the king goes on turning")
+    check_quarter_turn(table, before, table.cards(after, leave_out=[table.help_box()]), KING)
+
+
+def scenario_turn_covered(table, screen):
+    """A right drag on the queen's strip, where the king's square lies on top, turns the
+    queen (the card under the cursor) a quarter about her own middle."""
+    queen = KING - 1
+    before = check_start(table, screen)
+    centre = table.middle(queen)
+    king_square = table.square(KING)
+    # Points left of the queen's middle but inside the king's square: the king's control
+    # gets the press while the cursor is over the queen.
+    reach = centre[0] - king_square[0]
+    radii = [r for r in table.s(30, 28, 32, 26, 33, 24, 22) if r < reach]
+    radius = radius_on(table, before, queen, centre, (-1, 0), radii)
+    table.take((centre[0] - radius, centre[1]), RIGHT)
+    move_through(table, arc(table, centre, radius, 180, 90, 30)[1:])
+    table.session.release(RIGHT)
+    after_screen = table.changed(screen, "turned", "the queen turns under a right drag")
+    after = table.cards(after_screen, leave_out=[table.help_box()])
+    pixels = after[queen]
+    width, height = table.s(*PICTURE)
+    box = bounding_box(pixels) if pixels else None
+    seen = "no queen pixels"
+    if box:
+        # The height an upright card of the deck's size shows when inclined by an angle.
+        turn = min(range(91), key=lambda a: abs(PICTURE[0] * table.scale * math.sin(math.radians(a))
+                                              + height * math.cos(math.radians(a)) - box[3]))
+        seen = f"{box[3]} high at {box}, as a turn of about {turn}° gives"
+    require(box and abs(box[3] - width) <= 3 * table.scale,
+            "the queen lies a quarter turned: her visible part is a card's width high",
+            f"about {width} high", seen)
+    strays = [p for p in pixels if not turned_rect_contains(centre, 90, p, 2 * table.scale)]
+    require(not strays, "the queen turned about her own middle",
+            f"all her pixels on a quarter-turned card about {centre}",
+            f"{len(strays)} px off it, e.g. {sorted(strays)[:3]}")
+    require(after[KING] == before[KING], "the king, whose control got the press, stays as it was",
+            f"{len(before[KING])} px unchanged", f"{len(after[KING])} px, changed")
+
+
+def scenario_front(table, screen):
+    """A double-click on the jack's visible strip brings the jack to the front."""
+    jack, queen = 2, 3
+    before = check_start(table, screen)
+    strip = table.visible_at_start(jack)
+    spot = table.spot_on(screen, before, jack, (strip[0] + strip[2] // 2, strip[1] + strip[3] // 2),
+                         2 * table.scale)
+    table.session.double_click(*table.to_screen(*spot))
+    after_screen = table.changed(screen, "jack-in-front",
+                                 "the double-clicked card comes to the front")
+    after = table.cards(after_screen, leave_out=[table.help_box()])
+    jack_picture = table.upright_picture(jack)
+    under_jack = [p for p in before[queen] if inside(jack_picture, *p)]
+    require(under_jack, "the queen showed where the jack's picture reaches", "queen pixels there",
+            "none")
+    still_queen = [p for p in under_jack if p in after[queen]]
+    require(not still_queen, "the jack covers where the queen showed", "no queen pixels left there",
+            f"{len(still_queen)} queen px, e.g. {sorted(still_queen)[:3]}")
+    covered = (table.visible_at_start(queen)[0], jack_picture[1],
+               jack_picture[0] + jack_picture[2] - table.visible_at_start(queen)[0], jack_picture[3])
+    jack_there = [p for p in after[jack] if inside(covered, *p)]
+    area = covered[2] * covered[3]
+    require(len(jack_there) >= 0.6 * area, "the jack's own pixels show where the queen's were",
+            f"at least 60% of {area} px", f"{len(jack_there)} px")
+    strays = [p for p in after[jack] if not inside(jack_picture, *p)]
+    require(not strays, "the jack stays in its place", jack_picture, f"{len(strays)} px outside")
+
+
+def scenario_fan(table, screen):
+    """The fan lays the cards where the window's size puts them and hides the help text."""
+    check_start(table, screen)
+    window = table.drawn_area(screen)
+    teal = table.teal_area(screen)
+    # The fan is reckoned in the window's own units from its outer size, which without a
+    # window manager is the client size.
+    s = table.scale
+    centre = fan_centre(window[2] // s, window[3] // s, CLIENT_SIZE[1] - STATUS_TOP, teal[1] // s)
+    table.click_button(FAN_BUTTON)
+    after_screen = table.changed(screen, "fan", "the fan button lays out the cards")
+    shown = table.help_shown(after_screen)
+    require(shown < 0.05, "the fan hides the help text", "no white box", f"{shown:.0%} white")
+    cx, cy = centre[0] * s, centre[1] * s
+    mark = table.s(cx // s - 3, cy // s - 3, 7, 7)
+    require(table.client(after_screen, cx, cy) == RED, "the fan's centre is marked in red",
+            f"red at {(cx, cy)}", f"{table.client(after_screen, cx, cy):06x}")
+    cards = table.cards(after_screen, leave_out=[mark])
+    for index in range(CARD_COUNT):
+        angle, left, top = fan_place(centre, index, CARD_COUNT)
+        square = table.square(index, left, top)
+        middle = (square[0] + square[2] / 2, square[1] + square[3] / 2)
+        pixels = cards[index]
+        require(len(pixels) > 0.1 * PICTURE[0] * PICTURE[1] * s * s,
+                f"card {index} shows in the fan", "a good part of the card", f"{len(pixels)} px")
+        strays = [p for p in pixels if not turned_rect_contains(middle, angle, p, 2 * s)]
+        require(not strays, f"card {index} lies in its fan square {square} inclined {angle:g}°",
+                "every pixel on the card there",
+                f"{len(strays)} px off it, e.g. {sorted(strays)[:3]}; {describe_cards(cards)}")
+    top_card = cards[CARD_COUNT - 1]
+    angle, left, top = fan_place(centre, CARD_COUNT - 1, CARD_COUNT)
+    expected_box = turned_box(table.square(CARD_COUNT - 1, left, top), angle, s)
+    box = bounding_box(top_card)
+    require(all(abs(a - b) <= 3 * s for a, b in zip(box, expected_box)),
+            "the last card lies whole on top of the fan", expected_box, box)
+
+
+def turned_box(square, angle, scale):
+    a = math.radians(angle)
+    w, h = PICTURE[0] * scale, PICTURE[1] * scale
+    bw = w * abs(math.cos(a)) + h * abs(math.sin(a))
+    bh = w * abs(math.sin(a)) + h * abs(math.cos(a))
+    mx, my = square[0] + square[2] / 2, square[1] + square[3] / 2
+    return (round(mx - bw / 2), round(my - bh / 2), round(bw), round(bh))
+
+
+def scenario_help(table, screen):
+    """The help button hides the help text and shows it again."""
+    check_start(table, screen)
+    for shown_after, name in ((False, "help-hidden"), (True, "help-shown")):
+        table.click_button(HELP_BUTTON)
+        after = table.changed(screen, name, "the help button toggles the help text")
+        white = table.help_shown(after)
+        if shown_after:
+            require(white > 0.6, "the help text is shown again", "a white box",
+                    f"{white:.0%} white")
+        else:
+            require(white < 0.05, "the help text is hidden", "the table there",
+                    f"{white:.0%} white")
+            left, top, width, height = table.help_box()
+            teal = sum(1 for y in range(top, top + height) for x in range(left, left + width)
+                       if table.client(after, x, y) == TEAL)
+            require(teal == width * height, "the table shows where the help text was",
+                    f"{width * height} teal px", f"{teal}")
+        screen = after
+
+
+def scenario_incline(table, screen):
+    """Card number 5, angle 90 and Enter turn the king a quarter."""
+    before = check_start(table, screen)
+    table.activate()
+    # The angle box has the focus with its text selected, so typing replaces it; Tab selects
+    # the card number the same way.
+    table.session.type("90")
+    table.session.key("Tab")
+    table.session.type("5")
+    table.session.key("Return")
+    after = table.changed(screen, "king-at-90", "Enter inclines the card")
+    check_quarter_turn(table, before, table.cards(after, leave_out=[table.help_box()]), KING)
+
+
+def check_king_inclined(table, screen, angle):
+    """The king, whole on top, lies inclined counter-clockwise by angle about its middle."""
+    king = table.cards(screen, leave_out=[table.help_box()])[KING]
+    expected = turned_box(table.square(KING), angle, table.scale)
+    seen = bounding_box(king) if king else None
+    require(seen and all(abs(a - b) <= 3 * table.scale for a, b in zip(seen, expected)),
+            f"the king inclined by {angle}° lies about its middle", expected, seen)
+    check_turn_way(table, king, KING, clockwise=False)
+
+
+def box_pixels(table, window):
+    """The error box's own pixels. (xwd's reading of the whole screen assembles windows of
+    different colour maps itself and leaves a dialog blank; the box read alone is exact.)"""
+    shown = table.session.grab_window(window)
+    colours = set(shown.pixels)
+    reds = sum(1 for v in shown.pixels if (v >> 16) > 180 and ((v >> 8) & 0xFF) < 90
+               and (v & 0xFF) < 90)
+    darks = sum(1 for v in shown.pixels if max(v >> 16, (v >> 8) & 0xFF, v & 0xFF) < 90)
+    return (shown, colours, reds, darks) if len(colours) > 3 and reds and darks else None
+
+
+def scenario_error(table, screen):
+    """A card number that is no integer brings up an error box; once it is closed with
+    Return the table goes on working."""
+    check_start(table, screen)
+    table.activate()
+    table.session.key("Tab")
+    table.session.type("abc")
+    typed = table.wait_for_stillness()
+    table.session.key("Return")
+
+    def box_windows():
+        return [w for w in table.session.visible_windows() if w != table.window]
+    boxes = wait_until(box_windows, WAIT)
+    require(len(boxes) == 1, "a non-integer card number brings up an error box",
+            "one new window", f"windows {table.session.visible_windows()}")
+    box = boxes[0]
+    name = os.path.splitext(os.path.basename(table.session.program.args[0]))[0]
+    expected_title = name[:1] + name[1:].lower()
+    title = table.session.window_name(box)
+    require(title == expected_title, "the error box carries the program's title",
+            repr(expected_title), repr(title))
+    drawn = wait_until(lambda: box_pixels(table, box), WAIT)
+    require(drawn, "the error box shows its sign, its message and its button",
+            "red, dark text and more colours in the box", "a plain box")
+    table.keep(drawn[0], "error-box")
+    with_box = table.shot("error-box-on-screen")
+    bx, by, bw, bh = table.session.window_geometry(box)
+    # The top bar may show that its edit lost the keyboard to the box; the table may not change.
+    left, top = table.to_screen(*table.s(0, TOP_BAR))
+    right, bottom = table.to_screen(*table.s(*CLIENT_SIZE))
+    changed = [(x, y) for y in range(top, bottom) for x in range(left, right)
+               if not (bx <= x < bx + bw and by <= y < by + bh)
+               and with_box.at(x, y) != typed.at(x, y)]
+    require(not changed, "the table is unchanged around the error box", "no change",
+            f"{len(changed)} px changed, e.g. {changed[:3]}")
+    table.session.key("Return")
+    gone = wait_until(lambda: not box_windows(), WAIT)
+    require(gone, "Return closes the error box", "the box gone", f"windows {box_windows()}")
+    closed = wait_until(lambda: (lambda now: now if table.table_pixels(now)
+                                 == table.table_pixels(typed) else None)(table.grab()), WAIT)
+    require(closed, "the table shows as before once the error box is gone", "the same table",
+            "a changed table")
+    table.keep(closed, "error-closed")
+    require(table.session.program.poll() is None, "the program goes on after the error box",
+            "still running", f"exit status {table.session.program.returncode}")
+    for _ in "abc":
+        table.session.key("BackSpace")
+    table.session.type("5")
+    table.session.key("Return")
+    after = table.changed(closed, "king-at-30", "after the error box a card can be inclined")
+    check_king_inclined(table, after, 30)
+
+
+def scenario_close(table, screen):
+    """Closing the window ends the program with success and takes the window away."""
+    check_start(table, screen)
+    table.close_and_expect_success()
+    after = table.shot("closed")
+    require(table.drawn_area(after) is None, "the window is gone once closed",
+            "the bare root window", f"something drawn at {table.drawn_area(after)}")
+
+
+def scenario_title(table, screen):
+    """The main window carries no title text."""
+    check_window_and_table(table, screen)
+    title = table.session.window_name(table.window)
+    require(title is not None and title.strip() == "", "the main window's title shows no text",
+            "blank", repr(title))
+
+
+def scenario_scaled_start(table, screen):
+    """At twice the density: the window in place, every card found by its colour key, in
+    exact 2 x 2 blocks."""
+    cards = check_start(table, screen)
+    check_two_by_two(table, screen, cards)
+
+
+def scenario_scaled_slide(table, screen):
+    """At twice the density a left drag by (10, 5) moves the king by (20, 10) device pixels."""
+    before = check_start(table, screen)
+    offset = table.s(10, 5)
+    after_screen = slide(table, screen, before, KING, offset)
+    after = table.cards(after_screen, leave_out=[table.help_box()])
+    check_slid(table, before, after, KING, offset)
+    check_two_by_two(table, after_screen, after)
+
+
+NORMAL_SCREEN = (1280, 800)
+DENSE_SCREEN = (2560, 1600)
+
+SCENARIOS = {
+    "start": (scenario_start, 1),
+    "slide": (scenario_slide, 1),
+    "slide-far": (scenario_slide_far, 1),
+    "turn": (scenario_turn, 1),
+    "turn-covered": (scenario_turn_covered, 1),
+    "front": (scenario_front, 1),
+    "fan": (scenario_fan, 1),
+    "help": (scenario_help, 1),
+    "incline": (scenario_incline, 1),
+    "error-box": (scenario_error, 1),
+    "close": (scenario_close, 1),
+    "title": (scenario_title, 1),
+    "scaled-start": (scenario_scaled_start, 2),
+    "scaled-slide": (scenario_scaled_slide, 2),
+}
+
+
+def run(name, program, shots):
+    scenario, scale = SCENARIOS[name]
+    number = list(SCENARIOS).index(name) + 1
+    prefix = f"{number:02d}-{name}"
+    logs = os.path.join(shots, "logs", prefix)
+    os.makedirs(logs, exist_ok=True)
+    for old in os.listdir(shots):
+        if old.startswith(prefix + "-") and old.endswith(".png"):
+            os.remove(os.path.join(shots, old))
+    env = {"QT_SCALE_FACTOR": "2"} if scale == 2 else {}
+    with XSession(DENSE_SCREEN if scale == 2 else NORMAL_SCREEN, logs) as session:
+        table = Table(session, scale, shots, prefix)
+        try:
+            screen = table.keep(table.start(program, env), "start")
+            scenario(table, screen)
+            if name != "close":
+                table.close_and_expect_success()
+        except CheckFailed:
+            if session.server is not None and session.server.poll() is None:
+                table.shot("failed")
+            raise
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--list", action="store_true", help="name every scenario and stop")
+    parser.add_argument("--program", help="the built card table program")
+    parser.add_argument("--screenshots", help="where each step's screen is kept")
+    parser.add_argument("scenario", nargs="?", choices=list(SCENARIOS))
+    arguments = parser.parse_args()
+    if arguments.list:
+        print("\n".join(SCENARIOS))
+        return 0
+    if not (arguments.program and arguments.screenshots and arguments.scenario):
+        parser.error("--program, --screenshots and a scenario are needed")
+    exit_on_signals()
+    os.makedirs(arguments.screenshots, exist_ok=True)
+    started = time.monotonic()
+    try:
+        run(arguments.scenario, arguments.program, arguments.screenshots)
+    except CheckFailed as failure:
+        print(f"FAILED {arguments.scenario}: {failure}", file=sys.stderr)
+        return 1
+    except Exception:
+        traceback.print_exc()
+        return 2
+    print(f"passed {arguments.scenario} in {time.monotonic() - started:.1f} s")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

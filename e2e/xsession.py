@@ -1,0 +1,337 @@
+# SPDX-License-Identifier: MIT
+"""A private X server with the card table on it: the server, the program, real input through
+xdotool and the real screen read back through xwd."""
+
+import array
+import ctypes
+import ctypes.util
+import os
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import time
+import zlib
+
+
+class CheckFailed(Exception):
+    """What the screen showed is not what a user should see."""
+
+
+def require(condition, what, expected, seen):
+    if not condition:
+        raise CheckFailed(f"{what}\n    expected: {expected}\n    seen:     {seen}")
+
+
+def wait_until(probe, timeout, interval=0.03):
+    """Calls probe until it returns something true or the time is up; returns the last value."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value or time.monotonic() >= deadline:
+            return value
+        time.sleep(interval)
+
+
+_PR_SET_PDEATHSIG = 1
+
+
+def _die_with_parent():
+    # The server and the program must not outlive a harness killed without warning (a CTest
+    # timeout), or they would hold a display for nobody.
+    libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
+    libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
+def _tool(name):
+    path = shutil.which(name)
+    if path is None:
+        raise CheckFailed(f"{name} is not installed\n    expected: {name} on PATH "
+                          f"(scripts/install-deps installs it)\n    seen:     nothing")
+    return path
+
+
+def exit_on_signals():
+    """Turns the usual stop signals into an ordinary exit, so every cleanup runs."""
+    def stop(signum, _frame):
+        raise SystemExit(128 + signum)
+    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(signum, stop)
+
+
+class Screen:
+    """One reading of the whole screen: pixels as 0xRRGGBB integers, row after row."""
+
+    def __init__(self, width, height, pixels):
+        self.width = width
+        self.height = height
+        self.pixels = pixels
+
+    def at(self, x, y):
+        return self.pixels[y * self.width + x]
+
+    def row(self, y, x0, x1):
+        start = y * self.width
+        return self.pixels[start + x0:start + x1]
+
+    def save_png(self, path):
+        words = array.array("I", self.pixels)
+        if sys.byteorder == "big":
+            words.byteswap()
+        little = words.tobytes()  # blue, green, red, unused
+        rgb = bytearray(3 * self.width * self.height)
+        rgb[0::3] = little[2::4]
+        rgb[1::3] = little[1::4]
+        rgb[2::3] = little[0::4]
+        stride = 3 * self.width
+        raw = bytearray()
+        for y in range(self.height):
+            raw.append(0)
+            raw += rgb[y * stride:(y + 1) * stride]
+
+        def chunk(kind, data):
+            body = kind + data
+            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)
+        with open(path, "wb") as out:
+            out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+                      + chunk(b"IDAT", zlib.compress(bytes(raw), 3)) + chunk(b"IEND", b""))
+
+
+def parse_xwd(data):
+    """The pixels of an xwd dump of a TrueColor screen of 24 or 32 bits per pixel."""
+    if len(data) < 100:
+        raise CheckFailed("the screen could not be read\n    expected: an xwd dump\n"
+                          f"    seen:     {len(data)} bytes")
+    order = ">" if struct.unpack(">I", data[4:8])[0] == 7 else "<"
+    fields = struct.unpack(order + "25I", data[:100])
+    (header_size, _version, pixmap_format, _depth, width, height, _xoffset, byte_order,
+     _unit, _bit_order, _pad, bits_per_pixel, bytes_per_line, _visual, red_mask, green_mask,
+     blue_mask, _bits_rgb, _entries, ncolors) = fields[:20]
+    # A screen holding windows of several visuals comes out of xwd packed in three bytes a
+    # pixel, in rows as long as for four.
+    pixel_bytes = bits_per_pixel // 8
+    if (pixmap_format != 2 or bits_per_pixel not in (24, 32)
+            or bytes_per_line < pixel_bytes * width):
+        raise CheckFailed("the screen is not in the expected pixel format\n"
+                          "    expected: ZPixmap, 24 or 32 bits per pixel\n"
+                          f"    seen:     format {pixmap_format}, {bits_per_pixel} bits per pixel, "
+                          f"{bytes_per_line} bytes a row of {width}")
+    if (red_mask, green_mask, blue_mask) != (0xFF0000, 0xFF00, 0xFF):
+        raise CheckFailed("the screen's colour masks are unusual\n"
+                          "    expected: ff0000 00ff00 0000ff\n"
+                          f"    seen:     {red_mask:06x} {green_mask:06x} {blue_mask:06x}")
+    start = header_size + 12 * ncolors
+    if start + bytes_per_line * height > len(data):
+        raise CheckFailed("the screen dump is cut short\n"
+                          f"    expected: {start + bytes_per_line * height} bytes\n"
+                          f"    seen:     {len(data)} bytes")
+    row_bytes = pixel_bytes * width
+    if bytes_per_line == row_bytes:
+        packed = data[start:start + row_bytes * height]
+    else:
+        packed = b"".join(data[start + y * bytes_per_line:][:row_bytes] for y in range(height))
+    # Every pixel as blue, green, red and an unused byte, which is cleared.
+    body = bytearray(4 * width * height)
+    first = 0 if byte_order == 0 else pixel_bytes - 1
+    step = 1 if byte_order == 0 else -1
+    for channel in range(3):
+        body[channel::4] = packed[first + step * channel::pixel_bytes]
+    words = array.array("I", body)
+    if sys.byteorder == "big":
+        words.byteswap()
+    return Screen(width, height, words)
+
+
+class _XClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("xclient", _XClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def send_close_request(display, window):
+    """Asks the window to close the way a window manager's close button does: a
+    WM_PROTOCOLS client message carrying WM_DELETE_WINDOW."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(_XEvent)]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    connection = x11.XOpenDisplay(display.encode())
+    if not connection:
+        raise CheckFailed(f"cannot reach the X server\n    expected: {display} open\n"
+                          "    seen:     no connection")
+    try:
+        event = _XEvent()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = window
+        event.xclient.message_type = x11.XInternAtom(connection, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = x11.XInternAtom(connection, b"WM_DELETE_WINDOW", 0)
+        event.xclient.data[1] = 0  # CurrentTime
+        x11.XSendEvent(connection, window, 0, 0, ctypes.byref(event))
+        x11.XSync(connection, 0)
+    finally:
+        x11.XCloseDisplay(connection)
+
+
+class XSession:
+    """Xvfb on a free display, and the program started on it as a user starts it."""
+
+    def __init__(self, screen_size, log_dir):
+        self.screen_size = screen_size
+        self.log_dir = log_dir
+        self.server = None
+        self.program = None
+        self.program_log = None
+        self.display = None
+        self._xdotool = _tool("xdotool")
+        self._xwd = _tool("xwd")
+
+    def __enter__(self):
+        xvfb = _tool("Xvfb")
+        read_end, write_end = os.pipe()
+        width, height = self.screen_size
+        self.server = subprocess.Popen(
+            [xvfb, "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
+             "-nolisten", "tcp", "-br", "-noreset"],
+            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=open(os.path.join(self.log_dir, "xvfb.log"), "wb"),
+            preexec_fn=_die_with_parent)
+        os.close(write_end)
+        try:
+            number = b""
+            deadline = time.monotonic() + 15
+            while not number.endswith(b"\n") and time.monotonic() < deadline:
+                ready, _, _ = select.select([read_end], [], [], 0.2)
+                if ready:
+                    piece = os.read(read_end, 16)
+                    if not piece:
+                        break
+                    number += piece
+        finally:
+            os.close(read_end)
+        if not number.strip().isdigit():
+            self.__exit__(None, None, None)
+            raise CheckFailed("Xvfb did not start\n    expected: a display number\n"
+                              f"    seen:     {number!r}")
+        self.display = ":" + number.strip().decode()
+        return self
+
+    def __exit__(self, *_):
+        self.stop_program()
+        if self.server is not None and self.server.poll() is None:
+            self.server.terminate()
+            try:
+                self.server.wait(5)
+            except subprocess.TimeoutExpired:
+                self.server.kill()
+                self.server.wait()
+        self.server = None
+        return False
+
+    def environment(self, extra):
+        env = dict(os.environ)
+        for name in ("QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
+                     "QT_ENABLE_HIGHDPI_SCALING", "QT_QPA_PLATFORM"):
+            env.pop(name, None)
+        env["DISPLAY"] = self.display
+        env["QT_QPA_PLATFORM"] = "xcb"
+        env.update(extra)
+        return env
+
+    def start_program(self, path, extra_env):
+        self.program_log = open(os.path.join(self.log_dir, "program.log"), "wb")
+        self.program = subprocess.Popen([path], env=self.environment(extra_env),
+                                        stdin=subprocess.DEVNULL, stdout=self.program_log,
+                                        stderr=subprocess.STDOUT, preexec_fn=_die_with_parent)
+
+    def program_output(self):
+        if self.program_log is None:
+            return ""
+        self.program_log.flush()
+        with open(self.program_log.name, "rb") as log:
+            return log.read().decode(errors="replace")
+
+    def stop_program(self):
+        if self.program is not None and self.program.poll() is None:
+            self.program.terminate()
+            try:
+                self.program.wait(5)
+            except subprocess.TimeoutExpired:
+                self.program.kill()
+                self.program.wait()
+        if self.program_log is not None:
+            self.program_log.close()
+
+    def wait_for_exit(self, timeout):
+        try:
+            return self.program.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def xdotool(self, *arguments):
+        result = subprocess.run([self._xdotool, *map(str, arguments)], capture_output=True,
+                                env=self.environment({}), timeout=20)
+        return result.stdout.decode(errors="replace")
+
+    def visible_windows(self):
+        """The program's mapped top-level windows."""
+        found = self.xdotool("search", "--onlyvisible", "--pid", self.program.pid)
+        return [int(line) for line in found.split()]
+
+    def window_name(self, window):
+        return self.xdotool("getwindowname", window).rstrip("\n")
+
+    def window_geometry(self, window):
+        text = self.xdotool("getwindowgeometry", "--shell", window)
+        values = dict(line.split("=", 1) for line in text.split() if "=" in line)
+        return tuple(int(values[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
+
+    def grab(self):
+        return self._xwd_dump("-root")
+
+    def grab_window(self, window):
+        return self._xwd_dump("-id", str(window))
+
+    def _xwd_dump(self, *which):
+        result = subprocess.run([self._xwd, *which, "-silent", "-display", self.display],
+                                capture_output=True, timeout=20)
+        return parse_xwd(result.stdout)
+
+    # Real pointer and keyboard input, through the XTEST extension.
+    def move(self, x, y):
+        self.xdotool("mousemove", x, y)
+
+    def press(self, button):
+        self.xdotool("mousedown", button)
+
+    def release(self, button):
+        self.xdotool("mouseup", button)
+
+    def click(self, x, y):
+        self.xdotool("mousemove", x, y, "click", 1)
+
+    def double_click(self, x, y):
+        self.xdotool("mousemove", x, y, "click", "--repeat", 2, 1)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", 30, text)
+
+    def key(self, name):
+        self.xdotool("key", name)
+
+    def close(self, window):
+        send_close_request(self.display, window)
