@@ -30,14 +30,41 @@ test-asan: deps
 	ctest --preset asan
 
 bench: deps
+	@bash scripts/install-deps libopencv-imgproc-dev
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 	@if [ -x build/release/bench/rotimg_bench ]; then build/release/bench/rotimg_bench; \
 	else echo "make bench: no benchmark is part of this build yet" >&2; exit 1; fi
+	QT_QPA_PLATFORM=offscreen build/release/bench/cardtable_drag_bench
 
 package: all
 	cd build/release && cpack -G DEB
 	@ls build/release/packages/*.deb
+
+# Searches for new inputs with libFuzzer for FUZZ_SECONDS per target. New corpus entries and any
+# crashing input go under build/fuzz; the committed corpus in fuzz/corpus is only read.
+FUZZ_SECONDS ?= 60
+FUZZ_BUILD := build/fuzz
+FUZZ_TARGETS := fuzz_rotate_pixels fuzz_color_key fuzz_conversions
+FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+
+.PHONY: fuzz
+fuzz:
+	@bash scripts/install-deps clang libclang-rt-14-dev libfuzzer-14-dev
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_CXX_COMPILER=clang++ -DCARDTABLE_FUZZ=ON "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)"
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
+	@failed=; for target in $(FUZZ_TARGETS); do \
+	    mkdir -p $(FUZZ_BUILD)/corpus/$$target $(FUZZ_BUILD)/artifacts; \
+	    echo "fuzz: $$target for $(FUZZ_SECONDS) s"; \
+	    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	    LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-qt.supp \
+	    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	    $(FUZZ_BUILD)/fuzz/$$target -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	        -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$target- \
+	        $(FUZZ_BUILD)/corpus/$$target fuzz/corpus/$$target || failed="$$failed $$target"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "fuzz: reports from$$failed (inputs in $(FUZZ_BUILD)/artifacts)" >&2; exit 1; fi
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs -r clang-format -i

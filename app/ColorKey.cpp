@@ -14,7 +14,8 @@ struct TPixelRows {
 
 TPixelRows RowsOf24Bit(Vcl::TBitmap& Bitmap) {
     Bitmap.SetPixelFormat(Vcl::pf24bit);
-    if (Bitmap.Height() < 1) {
+    // A bitmap without a pixel (no columns or no rows) has no rows to address.
+    if (Bitmap.Width() < 1 || Bitmap.Height() < 1) {
         return {nullptr, 0};
     }
     std::uint8_t* Row0 = Bitmap.ScanLine(0);

@@ -12,54 +12,6 @@
 
 namespace {
 
-int Decoded(QRgb Pixel) {
-    return ColorKey::DecodeCardIndex(static_cast<std::uint8_t>(qRed(Pixel)),
-                                     static_cast<std::uint8_t>(qGreen(Pixel)),
-                                     static_cast<std::uint8_t>(qBlue(Pixel)));
-}
-
-// Every pixel the window shows that decodes to a card lies inside that card's outline, and
-// every card shows at least MinimumPixels of its own.
-void EveryCardIsFoundByItsColour(TTableDriver& Table, int MinimumPixels) {
-    TForm1& Form = Table.Form();
-    const QImage Shown = Table.Shown();
-    // Only the table itself: the bars and the help text are windowed controls over it, with
-    // white edges of their own that mouse events over them never read.
-    QRegion TableArea = QRegion(0, Form.Panel2->height(), Form.width(),
-                            Form.StatusBar1->y() - Form.Panel2->height());
-    if (Form.RE1->isVisible())
-        TableArea -= QRect(Form.RE1->mapTo(&Form, QPoint(0, 0)), Form.RE1->size());
-    std::vector<int> Found(static_cast<std::size_t>(Form.FCardCount), 0);
-    const QPoint Surface = Form.TableSurface()->mapTo(&Form, QPoint(0, 0));
-    // On a denser screen every device pixel of a logical pixel must carry the key.
-    const int Ratio = static_cast<int>(Shown.devicePixelRatio());
-    for (int DeviceY = 0; DeviceY < Shown.height(); ++DeviceY) {
-        for (int DeviceX = 0; DeviceX < Shown.width(); ++DeviceX) {
-            const int x = DeviceX / Ratio;
-            const int y = DeviceY / Ratio;
-            const int Card = Decoded(Shown.pixel(DeviceX, DeviceY));
-            if (Card < 0 || Card >= Form.FCardCount || !TableArea.contains(QPoint(x, y))) {
-                continue;
-            }
-            const Vcl::TRegion* Outline =
-                Form.FCards[static_cast<std::size_t>(Card)]->GetClipRegion();
-            QVERIFY2(Outline != nullptr && Outline->Contains(x - Surface.x(), y - Surface.y()),
-                     qPrintable(QStringLiteral("(%1, %2) decodes to card %3 outside it")
-                                    .arg(x)
-                                    .arg(y)
-                                    .arg(Card)));
-            if (DeviceX % Ratio == 0 && DeviceY % Ratio == 0)
-                ++Found[static_cast<std::size_t>(Card)];
-        }
-    }
-    for (int Card = 0; Card < Form.FCardCount; ++Card) {
-        QVERIFY2(Found[static_cast<std::size_t>(Card)] >= MinimumPixels,
-                 qPrintable(QStringLiteral("card %1 shows %2 pixels of its own")
-                                .arg(Card)
-                                .arg(Found[static_cast<std::size_t>(Card)])));
-    }
-}
-
 // The middle of a card's control in window coordinates.
 QPoint MiddleOf(TTableDriver& Table, int Card) {
     const RotImg::TRotateImage* Control = Table.Form().FCards[static_cast<std::size_t>(Card)];
@@ -418,6 +370,14 @@ void TestCardTable::inclination_data() {
     QTest::newRow("an empty number does nothing") << "" << "45" << -1 << 0.0;
     QTest::newRow("an empty angle does nothing") << "3" << "" << -1 << 0.0;
     QTest::newRow("hexadecimal card number") << "$2" << "-30" << 1 << -30.0;
+    QTest::newRow("0x10 is card 16, no card") << "0x10" << "45" << -1 << 0.0;
+    QTest::newRow("$10 is card 16, no card") << "$10" << "45" << -1 << 0.0;
+    QTest::newRow("minus zero is card 0, no card") << "-0" << "45" << -1 << 0.0;
+    QTest::newRow("ten thousand characters naming card 3")
+        << QString(9999, QLatin1Char('0')) + QLatin1Char('3') << "45" << 2 << 45.0;
+    QTest::newRow("an angle of minus zero") << "3" << "-0" << 2 << 0.0;
+    QTest::newRow("ten thousand characters of angle")
+        << "3" << QString(9998, QLatin1Char('0')) + QStringLiteral("45") << 2 << 45.0;
 }
 
 void TestCardTable::inclination() {
@@ -429,7 +389,8 @@ void TestCardTable::inclination() {
     TForm1& Form = Table.Form();
     Form.edNumCarte->setText(number);
     Form.edInclinaison->setText(degrees);
-    Table.Enter(Form.edInclinaison);
+    const TErrorBox Box = ExpectErrorBox([&] { Table.Enter(Form.edInclinaison); });
+    QCOMPARE(Box.Text, QString());
     for (int Index = 0; Index < 5; ++Index) {
         const double Want = Index == card ? angle : 0.0;
         QCOMPARE(double(Form.FCards[static_cast<std::size_t>(Index)]->Angle()), Want);
@@ -471,6 +432,19 @@ void TestCardTable::badInclinationShowsTheErrorAndChangesNothing_data() {
     QTest::newRow("hexadecimal angle") << "3" << "0x10" << Real.arg("0x10");
     const QString Long(10000, QLatin1Char('9'));
     QTest::newRow("ten thousand digits") << Long << "30" << Integer.arg(Long);
+    QTest::newRow("a minus alone for the card") << "-" << "30" << Integer.arg("-");
+    QTest::newRow("1e39 for the card") << "1e39" << "30" << Integer.arg("1e39");
+    QTest::newRow("nan for the card") << "nan" << "30" << Integer.arg("nan");
+    QTest::newRow("inf for the card") << "inf" << "30" << Integer.arg("inf");
+    QTest::newRow("blanks for the angle") << "3" << "  " << Real.arg("  ");
+    QTest::newRow("a plus alone for the angle") << "3" << "+" << Real.arg("+");
+    QTest::newRow("a minus alone for the angle") << "3" << "-" << Real.arg("-");
+    QTest::newRow("$10 for the angle") << "3" << "$10" << Real.arg("$10");
+    QTest::newRow("accented letters for the angle") << "3" << "é" << Real.arg("é");
+    QTest::newRow("ten thousand digits for the angle, beyond the extended range")
+        << "3" << Long << Real.arg(Long);
+    // The card number is read first: with both wrong, its error is the one shown.
+    QTest::newRow("both wrong") << "x" << "y" << Integer.arg("x");
 }
 
 void TestCardTable::badInclinationShowsTheErrorAndChangesNothing() {

@@ -10,7 +10,9 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "app/ColorKey.h"
 #include "app/MainWindow.h"
 #include "vcl/Forms.h"
 
@@ -83,6 +85,54 @@ private:
     std::unique_ptr<TForm1> FForm;
     bool FReady = false;
 };
+
+inline int Decoded(QRgb Pixel) {
+    return ColorKey::DecodeCardIndex(static_cast<std::uint8_t>(qRed(Pixel)),
+                                     static_cast<std::uint8_t>(qGreen(Pixel)),
+                                     static_cast<std::uint8_t>(qBlue(Pixel)));
+}
+
+// Every pixel the window shows that decodes to a card lies inside that card's outline, and
+// every card shows at least MinimumPixels of its own.
+inline void EveryCardIsFoundByItsColour(TTableDriver& Table, int MinimumPixels) {
+    TForm1& Form = Table.Form();
+    const QImage Shown = Table.Shown();
+    // Only the table itself: the bars and the help text are windowed controls over it, with
+    // white edges of their own that mouse events over them never read.
+    QRegion TableArea = QRegion(0, Form.Panel2->height(), Form.width(),
+                            Form.StatusBar1->y() - Form.Panel2->height());
+    if (Form.RE1->isVisible())
+        TableArea -= QRect(Form.RE1->mapTo(&Form, QPoint(0, 0)), Form.RE1->size());
+    std::vector<int> Found(static_cast<std::size_t>(Form.FCardCount), 0);
+    const QPoint Surface = Form.TableSurface()->mapTo(&Form, QPoint(0, 0));
+    // On a denser screen every device pixel of a logical pixel must carry the key.
+    const int Ratio = static_cast<int>(Shown.devicePixelRatio());
+    for (int DeviceY = 0; DeviceY < Shown.height(); ++DeviceY) {
+        for (int DeviceX = 0; DeviceX < Shown.width(); ++DeviceX) {
+            const int x = DeviceX / Ratio;
+            const int y = DeviceY / Ratio;
+            const int Card = Decoded(Shown.pixel(DeviceX, DeviceY));
+            if (Card < 0 || Card >= Form.FCardCount || !TableArea.contains(QPoint(x, y))) {
+                continue;
+            }
+            const Vcl::TRegion* Outline =
+                Form.FCards[static_cast<std::size_t>(Card)]->GetClipRegion();
+            QVERIFY2(Outline != nullptr && Outline->Contains(x - Surface.x(), y - Surface.y()),
+                     qPrintable(QStringLiteral("(%1, %2) decodes to card %3 outside it")
+                                    .arg(x)
+                                    .arg(y)
+                                    .arg(Card)));
+            if (DeviceX % Ratio == 0 && DeviceY % Ratio == 0)
+                ++Found[static_cast<std::size_t>(Card)];
+        }
+    }
+    for (int Card = 0; Card < Form.FCardCount; ++Card) {
+        QVERIFY2(Found[static_cast<std::size_t>(Card)] >= MinimumPixels,
+                 qPrintable(QStringLiteral("card %1 shows %2 pixels of its own")
+                                .arg(Card)
+                                .arg(Found[static_cast<std::size_t>(Card)])));
+    }
+}
 
 // Runs Action, expecting it to bring up the error box; answers the box's text and title and
 // closes it with its OK button. An empty text means no box came.
