@@ -67,6 +67,8 @@ TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
         setupUi(this);
     }
     Vcl::FinishLoading(this);
+    // No title text: an empty title would make the toolkit show the program's name instead.
+    setWindowTitle(QStringLiteral(" "));
     SetBackground(Table, QColor(0, 128, 128));
     SetBackground(Panel2, QColor(192, 192, 192));
     StatusBar1->setFont(QApplication::font());
@@ -79,6 +81,11 @@ TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
     connect(FHorizontalScroll, &QScrollBar::valueChanged, this, [this] { LayOut(); });
     connect(FVerticalScroll, &QScrollBar::valueChanged, this, [this] { LayOut(); });
     Table->installEventFilter(this);
+    // The bars lie above the table for good; raising repaints, so it is done once.
+    Panel2->raise();
+    StatusBar1->raise();
+    FHorizontalScroll->raise();
+    FVerticalScroll->raise();
 
     ImageList1 = Deck::Load();
     WireEvents();
@@ -245,14 +252,16 @@ void TForm1::UpdateScrollBars() {
     const int ScrollY = NeedVertical ? FVerticalScroll->value() : 0;
     Table->setGeometry(-ScrollX, -ScrollY, std::max(W + ScrollX, Right),
                        std::max(H + ScrollY, Bottom));
-    Panel2->raise();
-    StatusBar1->raise();
-    FHorizontalScroll->raise();
-    FVerticalScroll->raise();
 }
 
-long double TForm1::PointerAngle(int X, int Y) const {
+long double TForm1::PointerAngle(Vcl::TObject* Sender, int X, int Y) const {
     const RotImg::TRotateImage* Card = FCards[static_cast<std::size_t>(FPicked)];
+    // The event's place is in the receiving control's coordinates; the turn is about the
+    // grabbed card's middle, so a move received by another card's square is moved over.
+    if (const auto* Receiver = dynamic_cast<const Vcl::TGraphicControl*>(Sender)) {
+        X += Receiver->Left() - Card->Left();
+        Y += Receiver->Top() - Card->Top();
+    }
     const long double dx = X - Card->Width() / 2.0L;
     const long double dy = Y - Card->Height() / 2.0L;
     if (dx == 0) {
@@ -261,7 +270,7 @@ long double TForm1::PointerAngle(int X, int Y) const {
     return std::atan2(dy, dx);
 }
 
-void TForm1::Grab(int X, int Y) {
+void TForm1::Grab(Vcl::TObject* Sender, int X, int Y) {
     int ScreenX = 0;
     int ScreenY = 0;
     const int Card = CardUnderCursor(ScreenX, ScreenY);
@@ -272,21 +281,21 @@ void TForm1::Grab(int X, int Y) {
     if (Card >= 0) {
         FDragging = true;
         FGrabCardAngle = FCards[static_cast<std::size_t>(Card)]->Angle();
-        FGrabAngle = PointerAngle(X, Y);
+        FGrabAngle = PointerAngle(Sender, X, Y);
     }
 }
 
-void TForm1::RotateImage1MouseDown(Vcl::TObject*, Vcl::TMouseButton, Vcl::TShiftState, int X,
-                                   int Y) {
-    Grab(X, Y);
+void TForm1::RotateImage1MouseDown(Vcl::TObject* Sender, Vcl::TMouseButton, Vcl::TShiftState,
+                                   int X, int Y) {
+    Grab(Sender, X, Y);
 }
 
-void TForm1::RotateImage1MouseMove(Vcl::TObject*, Vcl::TShiftState Shift, int X, int Y) {
+void TForm1::RotateImage1MouseMove(Vcl::TObject* Sender, Vcl::TShiftState Shift, int X, int Y) {
     StatusBar1->SetSimpleText(QString());
     StatusBar1->Repaint();
     QString Status = QString::asprintf(" x = %d y = %d", X, Y);
     if (FPicked < 0) {
-        Grab(X, Y);
+        Grab(Sender, X, Y);
     }
     if (!FDragging) {
         return;
@@ -306,7 +315,7 @@ void TForm1::RotateImage1MouseMove(Vcl::TObject*, Vcl::TShiftState Shift, int X,
         Card->SetLeft(Card->Left() + dX);
         Card->SetTop(Card->Top() + dY);
     } else if (Shift.Contains(Vcl::ssRight)) {
-        const long double Angle = PointerAngle(X, Y);
+        const long double Angle = PointerAngle(Sender, X, Y);
         Card->SetAngle((FGrabAngle - Angle) * 180.0L / Pi + FGrabCardAngle);
     }
     LastCursorX = ScreenX;

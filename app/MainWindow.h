@@ -57,8 +57,8 @@ private:
     void WireCard(RotImg::TRotateImage* Card);
     void LayOut();
     void UpdateScrollBars();
-    long double PointerAngle(int X, int Y) const;
-    void Grab(int X, int Y);
+    long double PointerAngle(Vcl::TObject* Sender, int X, int Y) const;
+    void Grab(Vcl::TObject* Sender, int X, int Y);
 
     QScrollBar* FHorizontalScroll;
     QScrollBar* FVerticalScroll;

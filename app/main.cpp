@@ -11,6 +11,8 @@ int main(int argc, char** argv) {
     Application.setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.png")));
     TForm1 Window;
     Window.show();
+    Window.activateWindow(); // showing the window activates it, with or without a desktop
+
     Application.exec();
     return 0;
 }

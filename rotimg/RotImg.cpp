@@ -205,12 +205,15 @@ void TRotateImage::SetAngle(long double Value) {
     if (FPicture->Graphic() == nullptr || ComponentStateHas(Vcl::csLoading)) {
         return;
     }
+    // Only the old and the new turned picture need painting again: a drag turns a card on
+    // every move, and the rest of its square shows what lies beneath.
+    const QRegion Before = PaintedRegion();
     UpdateRotatedBitmap();
     FCacheFlags = 0;
     if (AutoSize() && !FUniqueSize) {
         AdjustSize();
     }
-    Invalidate();
+    update(Before | PaintedRegion());
     DoRotation();
 }
 
@@ -388,6 +391,21 @@ void TRotateImage::BuildClipRegion() {
         Outline[Index] = {Corners[Index].X, Corners[Index].Y};
     }
     FClipRgn = Vcl::CreatePolygonRgn(Outline, 4, Vcl::ALTERNATE);
+}
+
+QRegion TRotateImage::PaintedRegion() {
+    if (FRotated->Empty()) {
+        return {};
+    }
+    const QRect Drawn = Vcl::ToQRect(GetDrawRect()) & rect();
+    if (FRotated->Transparent()) {
+        return Drawn;
+    }
+    const Vcl::TRegion* Outline = GetClipRegion();
+    if (Outline == nullptr) {
+        return Drawn;
+    }
+    return Outline->Region().translated(-Left(), -Top()) & Drawn;
 }
 
 void TRotateImage::Paint() {

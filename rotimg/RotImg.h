@@ -79,6 +79,8 @@ protected:
     void UpdateRotatedBitmap();
     void CalcDrawRect();
     void BuildClipRegion();
+    // What the last paint put on the screen, in the control's coordinates.
+    QRegion PaintedRegion();
 
 private:
     static constexpr std::uint8_t DrawRectValid = 1;

@@ -39,9 +39,6 @@ QString TitleFromProgramFile(const QString& Path) {
 
 void TApplication::Initialize() {
     FTitle = TitleFromProgramFile(applicationFilePath());
-    // The main window carries no title text; without an application name the toolkit would
-    // put one there.
-    setApplicationName(QString());
     setStyle(new THintTimingStyle);
 }
 

@@ -100,7 +100,10 @@ TRichEdit::TRichEdit(QWidget* Parent) : QTextEdit(Parent) {
 TStatusBar::TStatusBar(QWidget* Parent) : QStatusBar(Parent), FText(new QLabel(this)) {
     setSizeGripEnabled(true);
     setFocusPolicy(Qt::NoFocus);
+    setAutoFillBackground(true); // its own face colour, not the table beneath
     FText->setTextFormat(Qt::PlainText);
+    // An opaque text strip: repainting it on every pointer move leaves the bar behind alone.
+    FText->setAutoFillBackground(true);
     addWidget(FText, 1);
 }
 

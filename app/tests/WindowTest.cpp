@@ -33,7 +33,8 @@ void TestMainWindow::opensAsDescribed() {
     TForm1& Form = Table.Form();
     QCOMPARE(Form.size(), QSize(973, 568));
     QCOMPARE(Form.pos(), QPoint(156, 182));
-    QVERIFY(Form.windowTitle().isEmpty());
+    // A blank title: an empty one would make the toolkit show the program's name there.
+    QVERIFY(Form.windowTitle().trimmed().isEmpty() && !Form.windowTitle().isEmpty());
     QVERIFY(!(Form.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(Form.windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(Form.windowFlags() & Qt::WindowCloseButtonHint);
