@@ -162,6 +162,9 @@ void TForm1::FormCreate(Vcl::TObject*) {
         // Pure black in the outer band would read as a card where the outline should not.
         ColorKey::ReplaceColorInFrame(Picture, Vcl::clBlack, Silver, false, Band);
         ColorKey::EncodeCardIndex(Picture, static_cast<std::uint8_t>(Card->Tag() & 0xFF));
+        // Turned bitmaps are rendered from 32-bit pixels: handing the card its picture in that
+        // form, every colour kept, spares a conversion on each move of a turn.
+        Picture.SetPixelFormat(Vcl::pf32bit);
         Card->Picture()->SetGraphic(&Picture);
     }
     // The help text is a windowed control and always lies above the cards.

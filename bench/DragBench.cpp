@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <vector>
 #include <numbers>
 #include <string>
 
@@ -96,6 +97,22 @@ struct TTable {
         QCursor::setPos(Form->mapToGlobal(InWindow));
         return Card()->mapFrom(Form.get(), InWindow);
     }
+    // The same, for the measured moves: the headless platform answers a cursor placement with
+    // a move event of its own, which is delivered here with the cards deaf to it, so that only
+    // the measured handler call moves or turns the card.
+    QPoint PointerToQuietly(QPoint InWindow) const {
+        std::vector<Vcl::TMouseMoveEvent> Handlers;
+        for (RotImg::TRotateImage* Each : Form->FCards) {
+            Handlers.push_back(std::move(Each->OnMouseMove));
+            Each->OnMouseMove = nullptr;
+        }
+        const QPoint Local = PointerTo(InWindow);
+        QCoreApplication::processEvents();
+        for (std::size_t Index = 0; Index < Handlers.size(); ++Index) {
+            Form->FCards[Index]->OnMouseMove = std::move(Handlers[Index]);
+        }
+        return Local;
+    }
     QRegion Outline() {
         const Vcl::TRegion* Region = Card()->GetClipRegion();
         return Region != nullptr ? Region->Region() : QRegion();
@@ -141,7 +158,9 @@ void RightDragOfTheCard(benchmark::State& State) {
         const double Phi = Step * 3.0 * std::numbers::pi / 180.0;
         const QPoint At = Middle + QPoint(static_cast<int>(std::lround(PointerRadius * std::cos(Phi))),
                                           static_cast<int>(std::lround(PointerRadius * std::sin(Phi))));
-        Local = Table.PointerTo(At);
+        State.PauseTiming();
+        Local = Table.PointerToQuietly(At);
+        State.ResumeTiming();
         Table.Form->RotateImage1MouseMove(Table.Card(), {Vcl::ssRight}, Local.x(), Local.y());
         QCoreApplication::processEvents();
         State.PauseTiming();
@@ -171,7 +190,9 @@ void LeftDragOfTheCard(benchmark::State& State) {
         // Back and forth, so the card stays on the table however long the run.
         const int Direction = (Step++ / 40) % 2 == 0 ? 1 : -1;
         At += QPoint(2 * Direction, Direction);
-        Local = Table.PointerTo(At);
+        State.PauseTiming();
+        Local = Table.PointerToQuietly(At);
+        State.ResumeTiming();
         Table.Form->RotateImage1MouseMove(Table.Card(), {Vcl::ssLeft}, Local.x(), Local.y());
         QCoreApplication::processEvents();
         State.PauseTiming();
