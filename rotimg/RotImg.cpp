@@ -206,14 +206,15 @@ void TRotateImage::SetAngle(long double Value) {
         return;
     }
     // Only the old and the new turned picture need painting again: a drag turns a card on
-    // every move, and the rest of its square shows what lies beneath.
+    // every move, and the rest of its square shows what lies beneath. Their bounding box is
+    // cheaper to repaint than the two outlines themselves, whose regions are a rectangle a row.
     const QRegion Before = PaintedRegion();
     UpdateRotatedBitmap();
     FCacheFlags = 0;
     if (AutoSize() && !FUniqueSize) {
         AdjustSize();
     }
-    update(Before | PaintedRegion());
+    update((Before | PaintedRegion()).boundingRect());
     DoRotation();
 }
 
