@@ -329,7 +329,11 @@ void TGraphicControl::paintEvent(QPaintEvent*) {
 
 // Qt grabs the pointer for whichever control got any press; these handlers hand each event on
 // to the control our rules choose, which need not be this one.
-void TGraphicControl::mousePressEvent(QMouseEvent* Event) {
+void TGraphicControl::mousePressEvent(QMouseEvent* Event) { DeliverPress(Event, false); }
+
+// A press, or the second press of a double-click: the control under the pointer gets it, and
+// a left press makes that control the capture.
+void TGraphicControl::DeliverPress(QMouseEvent* Event, bool Double) {
     Event->accept();
     const auto Button = ButtonOf(Event->button());
     if (!Button)
@@ -339,8 +343,16 @@ void TGraphicControl::mousePressEvent(QMouseEvent* Event) {
         LeftCapture = Target;
     if (!Target)
         return;
+    const QPointer<TGraphicControl> Guard = Target;
     const QPoint At = LocalPosition(Target, Event);
-    Target->DoMouseDown(*Button, ShiftOf(Event), At.x(), At.y());
+    TShiftState Shift = ShiftOf(Event);
+    if (Double) {
+        Shift += ssDouble;
+        if (*Button == mbLeft && Target->OnDblClick)
+            RunHandler([&] { Target->OnDblClick(Target); });
+    }
+    if (Guard)
+        Guard->DoMouseDown(*Button, Shift, At.x(), At.y());
 }
 
 void TGraphicControl::mouseMoveEvent(QMouseEvent* Event) {
@@ -376,25 +388,7 @@ void TGraphicControl::mouseReleaseEvent(QMouseEvent* Event) {
     Target->DoMouseUp(*Button, ShiftOf(Event), At.x(), At.y());
 }
 
-void TGraphicControl::mouseDoubleClickEvent(QMouseEvent* Event) {
-    Event->accept();
-    const auto Button = ButtonOf(Event->button());
-    if (!Button)
-        return;
-    TGraphicControl* Target = ControlAt(this, Event->globalPosition());
-    if (*Button == mbLeft)
-        LeftCapture = Target;
-    if (!Target)
-        return;
-    const QPointer<TGraphicControl> Guard = Target;
-    const QPoint At = LocalPosition(Target, Event);
-    TShiftState Shift = ShiftOf(Event);
-    Shift += ssDouble;
-    if (*Button == mbLeft && Target->OnDblClick)
-        RunHandler([&] { Target->OnDblClick(Target); });
-    if (Guard)
-        Guard->DoMouseDown(*Button, Shift, At.x(), At.y());
-}
+void TGraphicControl::mouseDoubleClickEvent(QMouseEvent* Event) { DeliverPress(Event, true); }
 
 bool TGraphicControl::eventFilter(QObject* Watched, QEvent* Event) {
     if (Watched == parentWidget()) {

@@ -146,6 +146,7 @@ protected:
 
 private:
     void ApplyAlign(int& ALeft, int& ATop, int& AWidth, int& AHeight) const;
+    void DeliverPress(QMouseEvent* Event, bool Double);
     void WatchParent(QWidget* Value);
 
     int FLeft = 0;
