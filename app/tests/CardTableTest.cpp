@@ -391,11 +391,15 @@ void TestCardTable::inclination() {
     Form.edInclinaison->setText(degrees);
     const TErrorBox Box = ExpectErrorBox([&] { Table.Enter(Form.edInclinaison); });
     QCOMPARE(Box.Text, QString());
+    // Compared exactly: a tenth must arrive as its nearest float, not as the nearer double.
     for (int Index = 0; Index < 5; ++Index) {
-        const double Want = Index == card ? angle : 0.0;
-        QCOMPARE(double(Form.FCards[static_cast<std::size_t>(Index)]->Angle()), Want);
+        const long double Want = Index == card ? angle : 0.0;
+        const long double Got = Form.FCards[static_cast<std::size_t>(Index)]->Angle();
+        QVERIFY2(Got == Want, qPrintable(QStringLiteral("card %1 at %2, expected %3")
+                                              .arg(Index)
+                                              .arg(double(Got), 0, 'g', 17)
+                                              .arg(double(Want), 0, 'g', 17)));
     }
-    QVERIFY(double(0.1f) != 0.1);
 }
 
 void TestCardTable::inclinationUnderACommaLocale() {
