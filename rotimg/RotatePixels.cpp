@@ -55,6 +55,21 @@ long double NormalizedAngle(long double Angle) {
 long double TurnAngle(long double Angle) { return -NormalizedAngle(Angle) * Pi / 180.0L; }
 
 TTurnFactors TurnFactors(long double Angle) {
+    // The right angles are what a card is most often turned by: their factors are known
+    // exactly, and are what the cosine and sine below truncate to, without their cost.
+    const long double A = NormalizedAngle(Angle);
+    if (A == 0.0L) {
+        return {static_cast<std::int32_t>(One), 0};
+    }
+    if (A == 90.0L || A == -270.0L) {
+        return {0, -static_cast<std::int32_t>(One)};
+    }
+    if (A == 180.0L || A == -180.0L) {
+        return {-static_cast<std::int32_t>(One), 0};
+    }
+    if (A == 270.0L || A == -90.0L) {
+        return {0, static_cast<std::int32_t>(One)};
+    }
     const long double Theta = TurnAngle(Angle);
     if (!std::isfinite(Theta)) {
         return {0, 0};
@@ -123,6 +138,9 @@ struct TTurn {
     // The picture pixel at offset 0, 0 from the picture's centre, so that samples are
     // addressed straight by the shifted fixed-point terms.
     const std::uint32_t* Centre;
+    // 1 / C and 1 / S (0 for a factor of 0), so that the spans of a row cost no division.
+    double InverseC;
+    double InverseS;
 };
 
 // The columns [First, End) of a result row whose samples lie inside the picture; outside
@@ -178,55 +196,59 @@ TRowTerms RowTerms(const TTurn& Turn, int Row) {
             Turn.FirstX * Turn.Geometry.S + y * Turn.Geometry.C};
 }
 
-bool SamplesInside(const TTurn& Turn, const TRowTerms& Terms, int Column) {
-    const TTurnGeometry& G = Turn.Geometry;
-    const std::int32_t u = ((Terms.U + Column * G.C) >> 16) + G.cx;
-    const std::int32_t v = ((Terms.V + Column * G.S) >> 16) + G.cy;
-    return 0 <= u && u < G.W && 0 <= v && v < G.H;
-}
-
-// Narrows [First, End) to the columns c where Lowest <= Start + c * Step <= Highest, in
-// floating point and one column wider on each side than the quotients say: their rounding is
-// far below a column, so the true columns always lie inside.
-void EstimateRange(double Start, double Step, double Lowest, double Highest, double& First,
-                   double& End) {
+// Narrows [First, End) to the columns c where Lowest <= Start + c * Step <= Highest. The two
+// quotients are estimated with the step's reciprocal, whose rounding is far below a column,
+// then moved onto the exact edge columns by the test itself.
+inline __attribute__((always_inline)) void
+NarrowToRange(std::int64_t Start, std::int64_t Step, double Inverse, std::int64_t Lowest,
+              std::int64_t Highest, std::int64_t& First, std::int64_t& End) {
     if (Step == 0) {
         if (Start < Lowest || Start > Highest) {
             End = First;
         }
         return;
     }
-    const double A = (Lowest - Start) / Step;
-    const double B = (Highest - Start) / Step;
-    First = std::max(First, std::ceil(std::min(A, B)) - 1);
-    End = std::min(End, std::floor(std::max(A, B)) + 2);
+    if (Step < 0) {
+        // The same range walked the other way: -Highest <= -Start + c * -Step <= -Lowest.
+        const std::int64_t NegatedLowest = -Highest;
+        Highest = -Lowest;
+        Lowest = NegatedLowest;
+        Start = -Start;
+        Step = -Step;
+        Inverse = -Inverse;
+    }
+    std::int64_t Low = static_cast<std::int64_t>(static_cast<double>(Lowest - Start) * Inverse);
+    while (Start + Low * Step < Lowest) {
+        ++Low;
+    }
+    while (Start + (Low - 1) * Step >= Lowest) {
+        --Low;
+    }
+    std::int64_t High = static_cast<std::int64_t>(static_cast<double>(Highest - Start) * Inverse);
+    while (Start + High * Step > Highest) {
+        --High;
+    }
+    while (Start + (High + 1) * Step <= Highest) {
+        ++High;
+    }
+    First = std::max(First, Low);
+    End = std::min(End, High + 1);
 }
 
 // u = floor(U / 65536) + cx lies in 0..W-1 exactly when -cx * 65536 <= U <= (W - cx) * 65536
-// - 1, a linear bound on the term, and likewise for v: the span is estimated from these bounds
-// a little wide, then its edges are held to the exact per-pixel test. The span is one run of
-// columns, since u and v each move one way along a row, so trimming both ends makes it exact.
+// - 1, a linear bound on the term, and likewise for v. Within the result's columns the 32-bit
+// terms do not overflow, so these bounds over 64 bits give the per-pixel test's columns. The
+// span is one run of columns, since u and v each move one way along a row.
 TSpan RowSpan(const TTurn& Turn, int Row) {
     const TTurnGeometry& G = Turn.Geometry;
     const TRowTerms Terms = RowTerms(Turn, Row);
-    double First = 0;
-    double End = G.NW;
-    EstimateRange(Terms.U, G.C, -static_cast<double>(G.cx) * One,
-                  static_cast<double>(G.W - G.cx) * One - 1, First, End);
-    EstimateRange(Terms.V, G.S, -static_cast<double>(G.cy) * One,
-                  static_cast<double>(G.H - G.cy) * One - 1, First, End);
-    if (First >= End) {
-        return {0, 0};
-    }
-    int SpanFirst = static_cast<int>(First);
-    int SpanEnd = static_cast<int>(End);
-    while (SpanFirst < SpanEnd && !SamplesInside(Turn, Terms, SpanFirst)) {
-        ++SpanFirst;
-    }
-    while (SpanEnd > SpanFirst && !SamplesInside(Turn, Terms, SpanEnd - 1)) {
-        --SpanEnd;
-    }
-    return SpanFirst < SpanEnd ? TSpan{SpanFirst, SpanEnd} : TSpan{0, 0};
+    std::int64_t First = 0;
+    std::int64_t End = G.NW;
+    NarrowToRange(Terms.U, G.C, Turn.InverseC, -static_cast<std::int64_t>(G.cx) * One,
+                  static_cast<std::int64_t>(G.W - G.cx) * One - 1, First, End);
+    NarrowToRange(Terms.V, G.S, Turn.InverseS, -static_cast<std::int64_t>(G.cy) * One,
+                  static_cast<std::int64_t>(G.H - G.cy) * One - 1, First, End);
+    return First < End ? TSpan{static_cast<int>(First), static_cast<int>(End)} : TSpan{0, 0};
 }
 
 std::uint32_t* ResultRow(const TTurn& Turn, int Row) {
@@ -234,18 +256,30 @@ std::uint32_t* ResultRow(const TTurn& Turn, int Row) {
 }
 
 // Samples columns [First, End) of a row known to lie inside the picture, without a test.
-using TSampleRun = void (*)(const TTurn& Turn, const TRowTerms& Terms, int First, int End,
-                            std::uint32_t* Out);
-
 void SampleRunPortable(const TTurn& Turn, const TRowTerms& Terms, int First, int End,
                        std::uint32_t* Out) {
     const std::int32_t C = Turn.Geometry.C;
     const std::int32_t S = Turn.Geometry.S;
     const std::ptrdiff_t Stride = Turn.Picture.Stride;
+    const std::uint32_t* const Centre = Turn.Centre;
     std::int32_t U = Terms.U + First * C;
     std::int32_t V = Terms.V + First * S;
-    for (int Column = First; Column < End; ++Column) {
-        Out[Column] = Turn.Centre[(V >> 16) * Stride + (U >> 16)];
+    int Column = First;
+    // Four samples a step: their loads are independent, so the processor overlaps them.
+    for (; Column + 4 <= End; Column += 4) {
+        const std::uint32_t P0 = Centre[(V >> 16) * Stride + (U >> 16)];
+        const std::uint32_t P1 = Centre[((V + S) >> 16) * Stride + ((U + C) >> 16)];
+        const std::uint32_t P2 = Centre[((V + 2 * S) >> 16) * Stride + ((U + 2 * C) >> 16)];
+        const std::uint32_t P3 = Centre[((V + 3 * S) >> 16) * Stride + ((U + 3 * C) >> 16)];
+        Out[Column] = P0;
+        Out[Column + 1] = P1;
+        Out[Column + 2] = P2;
+        Out[Column + 3] = P3;
+        U += 4 * C;
+        V += 4 * S;
+    }
+    for (; Column < End; ++Column) {
+        Out[Column] = Centre[(V >> 16) * Stride + (U >> 16)];
         U += C;
         V += S;
     }
@@ -254,31 +288,59 @@ void SampleRunPortable(const TTurn& Turn, const TRowTerms& Terms, int First, int
 #if defined(__x86_64__) || defined(__i386__)
 #define ROTIMG_VECTOR_GATHERS 1
 
-// Eight samples a step: the lanes hold eight neighbouring columns' terms, a gather reads their
-// pixels. Gather offsets are 32-bit, which the caller checks the picture allows.
+// Where eight neighbouring columns sample the picture, from their terms in the lanes.
+__attribute__((target("avx2"))) inline __m256i GatherOffsets(__m256i U, __m256i V,
+                                                              __m256i Stride) {
+    return _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(V, 16), Stride),
+                            _mm256_srai_epi32(U, 16));
+}
+
+// Sixteen samples a step in two independent gathers, so that one gathers while the other's
+// offsets are formed; the lanes hold neighbouring columns' terms. A span's last part is
+// sampled again from eight columns before its end rather than pixel by pixel: those pixels
+// get the same values twice. Gather offsets are 32-bit, which the caller checks the picture
+// allows.
 __attribute__((target("avx2"))) void SampleRunVector(const TTurn& Turn, const TRowTerms& Terms,
                                                      int First, int End, std::uint32_t* Out) {
+    if (End - First < 8) {
+        SampleRunPortable(Turn, Terms, First, End, Out);
+        return;
+    }
     const std::int32_t C = Turn.Geometry.C;
     const std::int32_t S = Turn.Geometry.S;
     const __m256i Lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i Stride = _mm256_set1_epi32(static_cast<std::int32_t>(Turn.Picture.Stride));
-    __m256i U = _mm256_add_epi32(_mm256_set1_epi32(Terms.U + First * C),
-                                 _mm256_mullo_epi32(Lanes, _mm256_set1_epi32(C)));
-    __m256i V = _mm256_add_epi32(_mm256_set1_epi32(Terms.V + First * S),
-                                 _mm256_mullo_epi32(Lanes, _mm256_set1_epi32(S)));
+    const __m256i LaneU = _mm256_mullo_epi32(Lanes, _mm256_set1_epi32(C));
+    const __m256i LaneV = _mm256_mullo_epi32(Lanes, _mm256_set1_epi32(S));
     const __m256i StepU = _mm256_set1_epi32(8 * C);
     const __m256i StepV = _mm256_set1_epi32(8 * S);
     const int* Centre = reinterpret_cast<const int*>(Turn.Centre);
+    __m256i U = _mm256_add_epi32(_mm256_set1_epi32(Terms.U + First * C), LaneU);
+    __m256i V = _mm256_add_epi32(_mm256_set1_epi32(Terms.V + First * S), LaneV);
     int Column = First;
-    for (; Column + 8 <= End; Column += 8) {
-        const __m256i Offsets = _mm256_add_epi32(
-            _mm256_mullo_epi32(_mm256_srai_epi32(V, 16), Stride), _mm256_srai_epi32(U, 16));
-        const __m256i Pixels = _mm256_i32gather_epi32(Centre, Offsets, 4);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out + Column), Pixels);
-        U = _mm256_add_epi32(U, StepU);
-        V = _mm256_add_epi32(V, StepV);
+    for (; Column + 16 <= End; Column += 16) {
+        const __m256i NextU = _mm256_add_epi32(U, StepU);
+        const __m256i NextV = _mm256_add_epi32(V, StepV);
+        const __m256i Low = _mm256_i32gather_epi32(Centre, GatherOffsets(U, V, Stride), 4);
+        const __m256i High =
+            _mm256_i32gather_epi32(Centre, GatherOffsets(NextU, NextV, Stride), 4);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out + Column), Low);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out + Column + 8), High);
+        U = _mm256_add_epi32(NextU, StepU);
+        V = _mm256_add_epi32(NextV, StepV);
     }
-    SampleRunPortable(Turn, Terms, Column, End, Out);
+    if (Column + 8 <= End) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out + Column),
+                            _mm256_i32gather_epi32(Centre, GatherOffsets(U, V, Stride), 4));
+        Column += 8;
+    }
+    if (Column < End) {
+        const int Last = End - 8;
+        U = _mm256_add_epi32(_mm256_set1_epi32(Terms.U + Last * C), LaneU);
+        V = _mm256_add_epi32(_mm256_set1_epi32(Terms.V + Last * S), LaneV);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out + Last),
+                            _mm256_i32gather_epi32(Centre, GatherOffsets(U, V, Stride), 4));
+    }
 }
 
 bool ProcessorHasGathers() {
@@ -298,37 +360,68 @@ bool OffsetsFitGathers(const TTurn& Turn) {
            std::abs(static_cast<std::int64_t>(Turn.Picture.Stride)) < INT32_MAX;
 }
 
-TSampleRun ChooseSampleRun(const TTurn& Turn, TSampling Sampling) {
-#ifdef ROTIMG_VECTOR_GATHERS
-    if (Sampling != TSampling::Portable && ProcessorHasGathers() && OffsetsFitGathers(Turn)) {
-        return SampleRunVector;
-    }
-#else
-    (void)Turn;
-    (void)Sampling;
-#endif
-    return SampleRunPortable;
-}
-
 // Columns [From, To) of one row: background, the sampled span, background.
-void RenderRowPart(const TTurn& Turn, TSampleRun SampleRun, int Row, TSpan Span, int From,
-                   int To) {
+using TRowPart = void (*)(const TTurn& Turn, int Row, TSpan Span, int From, int To);
+
+void RenderRowPartPortable(const TTurn& Turn, int Row, TSpan Span, int From, int To) {
     std::uint32_t* Out = ResultRow(Turn, Row);
     const int First = std::clamp(Span.First, From, To);
     const int End = std::clamp(Span.End, First, To);
     std::fill(Out + From, Out + First, Turn.Background);
     if (First < End) {
-        SampleRun(Turn, RowTerms(Turn, Row), First, End, Out);
+        SampleRunPortable(Turn, RowTerms(Turn, Row), First, End, Out);
     }
     std::fill(Out + End, Out + To, Turn.Background);
 }
 
-void RenderGeneralRows(const TTurn& Turn, TSampleRun SampleRun, int TileSide, int FirstRow,
+#ifdef ROTIMG_VECTOR_GATHERS
+// The background beside a span, eight pixels a store; the last store ends at the span's edge.
+__attribute__((target("avx2"))) void FillVector(std::uint32_t* Out, int First, int End,
+                                                std::uint32_t Background) {
+    if (End - First < 8) {
+        std::fill(Out + First, Out + End, Background);
+        return;
+    }
+    const __m256i Pixels = _mm256_set1_epi32(static_cast<std::int32_t>(Background));
+    for (; First + 8 <= End; First += 8) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out + First), Pixels);
+    }
+    if (First < End) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out + End - 8), Pixels);
+    }
+}
+
+__attribute__((target("avx2"))) void RenderRowPartVector(const TTurn& Turn, int Row, TSpan Span,
+                                                         int From, int To) {
+    std::uint32_t* Out = ResultRow(Turn, Row);
+    const int First = std::clamp(Span.First, From, To);
+    const int End = std::clamp(Span.End, First, To);
+    FillVector(Out, From, First, Turn.Background);
+    if (First < End) {
+        SampleRunVector(Turn, RowTerms(Turn, Row), First, End, Out);
+    }
+    FillVector(Out, End, To, Turn.Background);
+}
+#endif
+
+TRowPart ChooseRowPart(const TTurn& Turn, TSampling Sampling) {
+#ifdef ROTIMG_VECTOR_GATHERS
+    if (Sampling != TSampling::Portable && ProcessorHasGathers() && OffsetsFitGathers(Turn)) {
+        return RenderRowPartVector;
+    }
+#else
+    (void)Turn;
+    (void)Sampling;
+#endif
+    return RenderRowPartPortable;
+}
+
+void RenderGeneralRows(const TTurn& Turn, TRowPart RowPart, int TileSide, int FirstRow,
                        int EndRow) {
     const int NW = Turn.Geometry.NW;
     if (TileSide <= 0 || TileSide >= NW) {
         for (int Row = FirstRow; Row < EndRow; ++Row) {
-            RenderRowPart(Turn, SampleRun, Row, RowSpan(Turn, Row), 0, NW);
+            RowPart(Turn, Row, RowSpan(Turn, Row), 0, NW);
         }
         return;
     }
@@ -342,8 +435,7 @@ void RenderGeneralRows(const TTurn& Turn, TSampleRun SampleRun, int TileSide, in
         for (int From = 0; From < NW; From += TileSide) {
             const int To = std::min(NW, From + TileSide);
             for (int Row = BandRow; Row < BandEnd; ++Row) {
-                RenderRowPart(Turn, SampleRun, Row, Spans[static_cast<std::size_t>(Row - BandRow)],
-                              From, To);
+                RowPart(Turn, Row, Spans[static_cast<std::size_t>(Row - BandRow)], From, To);
             }
         }
     }
@@ -454,9 +546,20 @@ using TTransposeBlock = void (*)(const TTurn& Turn, const TUnitTurn& Unit, int R
 
 #ifdef ROTIMG_VECTOR_GATHERS
 // Eight picture rows of eight pixels in, eight result rows of eight pixels out, in registers.
+// Columns short of a whole block are transposed again from eight columns before their end
+// (or from the first inside column) rather than pixel by pixel: those pixels of the card get
+// the same values twice, within this block's own rows.
 __attribute__((target("avx2"))) void TransposeBlockVector(const TTurn& Turn,
                                                           const TUnitTurn& Unit, int Row,
                                                           int First, int End) {
+    if (Unit.Columns.End - Unit.Columns.First < 8) {
+        TransposeBlockPortable<8>(Turn, Unit, Row, First, End);
+        return;
+    }
+    if (End - First < 8) {
+        First = std::max(Unit.Columns.First, End - 8);
+        End = First + 8;
+    }
     std::uint32_t* Out[8];
     for (int Index = 0; Index < 8; ++Index) {
         Out[Index] = ResultRow(Turn, Row + Index);
@@ -465,45 +568,49 @@ __attribute__((target("avx2"))) void TransposeBlockVector(const TTurn& Turn,
     // Result rows that walk the picture column backwards read eight pixels ending at u.
     const bool Backwards = Unit.Sn > 0;
     const std::int64_t Lowest = Backwards ? u - 7 : u;
-    const __m256i Reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    // Neighbouring result columns read neighbouring picture rows.
+    const std::ptrdiff_t Step = Unit.Sn * Turn.Picture.Stride;
+    const auto Transpose = [&](int Column) __attribute__((target("avx2"))) {
+        const std::uint32_t* In =
+            PicturePixel(Turn, Lowest, Unit.VStart + static_cast<std::int64_t>(Unit.Sn) * Column);
+        const auto Half = [](const std::uint32_t* Pixels) __attribute__((target("avx2"))) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(Pixels));
+        };
+        // Lane halves of four picture rows and of the four after them, so that the
+        // transpose stays within the halves.
+        __m256i Lines[8];
+        for (int Index = 0; Index < 4; ++Index) {
+            const std::uint32_t* Near = In + Index * Step;
+            const std::uint32_t* Far = In + (Index + 4) * Step;
+            Lines[Index] =
+                _mm256_inserti128_si256(_mm256_castsi128_si256(Half(Near)), Half(Far), 1);
+            Lines[Index + 4] =
+                _mm256_inserti128_si256(_mm256_castsi128_si256(Half(Near + 4)), Half(Far + 4), 1);
+        }
+        __m256i Rows[8];
+        for (int Quarter = 0; Quarter < 8; Quarter += 4) {
+            const __m256i A0 = _mm256_unpacklo_epi32(Lines[Quarter], Lines[Quarter + 1]);
+            const __m256i A1 = _mm256_unpackhi_epi32(Lines[Quarter], Lines[Quarter + 1]);
+            const __m256i A2 = _mm256_unpacklo_epi32(Lines[Quarter + 2], Lines[Quarter + 3]);
+            const __m256i A3 = _mm256_unpackhi_epi32(Lines[Quarter + 2], Lines[Quarter + 3]);
+            Rows[Quarter] = _mm256_unpacklo_epi64(A0, A2);
+            Rows[Quarter + 1] = _mm256_unpackhi_epi64(A0, A2);
+            Rows[Quarter + 2] = _mm256_unpacklo_epi64(A1, A3);
+            Rows[Quarter + 3] = _mm256_unpackhi_epi64(A1, A3);
+        }
+        // Rows[i] holds picture column Lowest + i down the eight picture rows.
+        for (int Index = 0; Index < 8; ++Index) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out[Index] + Column),
+                                Rows[Backwards ? 7 - Index : Index]);
+        }
+    };
     int Column = First;
     for (; Column + 8 <= End; Column += 8) {
-        __m256i Lines[8];
-        for (int Index = 0; Index < 8; ++Index) {
-            const std::int64_t v =
-                Unit.VStart + static_cast<std::int64_t>(Unit.Sn) * (Column + Index);
-            Lines[Index] = _mm256_loadu_si256(
-                reinterpret_cast<const __m256i*>(PicturePixel(Turn, Lowest, v)));
-            if (Backwards) {
-                Lines[Index] = _mm256_permutevar8x32_epi32(Lines[Index], Reverse);
-            }
-        }
-        const __m256i A0 = _mm256_unpacklo_epi32(Lines[0], Lines[1]);
-        const __m256i A1 = _mm256_unpackhi_epi32(Lines[0], Lines[1]);
-        const __m256i A2 = _mm256_unpacklo_epi32(Lines[2], Lines[3]);
-        const __m256i A3 = _mm256_unpackhi_epi32(Lines[2], Lines[3]);
-        const __m256i A4 = _mm256_unpacklo_epi32(Lines[4], Lines[5]);
-        const __m256i A5 = _mm256_unpackhi_epi32(Lines[4], Lines[5]);
-        const __m256i A6 = _mm256_unpacklo_epi32(Lines[6], Lines[7]);
-        const __m256i A7 = _mm256_unpackhi_epi32(Lines[6], Lines[7]);
-        const __m256i B0 = _mm256_unpacklo_epi64(A0, A2);
-        const __m256i B1 = _mm256_unpackhi_epi64(A0, A2);
-        const __m256i B2 = _mm256_unpacklo_epi64(A1, A3);
-        const __m256i B3 = _mm256_unpackhi_epi64(A1, A3);
-        const __m256i B4 = _mm256_unpacklo_epi64(A4, A6);
-        const __m256i B5 = _mm256_unpackhi_epi64(A4, A6);
-        const __m256i B6 = _mm256_unpacklo_epi64(A5, A7);
-        const __m256i B7 = _mm256_unpackhi_epi64(A5, A7);
-        const __m256i Rows[8] = {
-            _mm256_permute2x128_si256(B0, B4, 0x20), _mm256_permute2x128_si256(B1, B5, 0x20),
-            _mm256_permute2x128_si256(B2, B6, 0x20), _mm256_permute2x128_si256(B3, B7, 0x20),
-            _mm256_permute2x128_si256(B0, B4, 0x31), _mm256_permute2x128_si256(B1, B5, 0x31),
-            _mm256_permute2x128_si256(B2, B6, 0x31), _mm256_permute2x128_si256(B3, B7, 0x31)};
-        for (int Index = 0; Index < 8; ++Index) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out[Index] + Column), Rows[Index]);
-        }
+        Transpose(Column);
     }
-    TransposeBlockPortable<8>(Turn, Unit, Row, Column, End);
+    if (Column < End) {
+        Transpose(End - 8);
+    }
 }
 #endif
 
@@ -544,12 +651,19 @@ void RenderUnitRows(const TTurn& Turn, const TUnitTurn& Unit, TSampling Sampling
     const int Tile = TileSide > 0 ? TileSide : Width;
     for (int From = Unit.Columns.First; From < Unit.Columns.End; From += Tile) {
         const int To = std::min(Unit.Columns.End, From + Tile);
-        int Row = InsideFirst;
-        for (; Row + 8 <= InsideEnd; Row += 8) {
-            Block(Turn, Unit, Row, From, To);
+        if (InsideEnd - InsideFirst < 8) {
+            for (int Row = InsideFirst; Row < InsideEnd; ++Row) {
+                TransposeBlockPortable<1>(Turn, Unit, Row, From, To);
+            }
+            continue;
         }
-        for (; Row < InsideEnd; ++Row) {
-            TransposeBlockPortable<1>(Turn, Unit, Row, From, To);
+        // Rows short of a whole block are done again from eight rows before the end.
+        for (int Row = InsideFirst;; Row += 8) {
+            Row = std::min(Row, InsideEnd - 8);
+            Block(Turn, Unit, Row, From, To);
+            if (Row + 8 == InsideEnd) {
+                break;
+            }
         }
     }
 }
@@ -589,12 +703,12 @@ void RenderTurn(const TTurn& Turn, const TRenderPaths& Paths) {
     const int Threads = ChosenThreads(Turn, Paths.Threads);
     const bool Unit = Paths.RightAngleCopies && HasUnitFactors(Turn.Geometry);
     const TUnitTurn UnitMapping = Unit ? UnitTurn(Turn) : TUnitTurn{};
-    const TSampleRun SampleRun = ChooseSampleRun(Turn, Paths.Sampling);
+    const TRowPart RowPart = ChooseRowPart(Turn, Paths.Sampling);
     const auto RenderBand = [&](int FirstRow, int EndRow) {
         if (Unit) {
             RenderUnitRows(Turn, UnitMapping, Paths.Sampling, TileSide, FirstRow, EndRow);
         } else {
-            RenderGeneralRows(Turn, SampleRun, TileSide, FirstRow, EndRow);
+            RenderGeneralRows(Turn, RowPart, TileSide, FirstRow, EndRow);
         }
     };
     const int NH = Turn.Geometry.NH;
@@ -660,9 +774,15 @@ bool RotatePixels(TConstRasterView Picture, long double Angle, std::uint32_t Bac
     case TTurnCheck::Ready:
         break;
     }
-    TTurn Turn{Geometry, Picture, Result, Background, -(Geometry.NW - 1 - Geometry.hx),
+    TTurn Turn{Geometry,
+               Picture,
+               Result,
+               Background,
+               -(Geometry.NW - 1 - Geometry.hx),
                -(Geometry.NH - 1 - Geometry.hy),
-               Picture.Bottom + Geometry.cy * Picture.Stride + Geometry.cx};
+               Picture.Bottom + Geometry.cy * Picture.Stride + Geometry.cx,
+               Geometry.C != 0 ? 1.0 / Geometry.C : 0.0,
+               Geometry.S != 0 ? 1.0 / Geometry.S : 0.0};
     RenderTurn(Turn, Paths);
     return true;
 }

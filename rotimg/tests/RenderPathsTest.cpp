@@ -71,7 +71,9 @@ const PathCase Paths[] = {
     {"vector_rows", {TSampling::Vector, false, -1, 1}},
     {"vector_tiles", {TSampling::Vector, false, 13, 1}},
     {"portable_right_angles", {TSampling::Portable, true, -1, 1}},
+    {"vector_right_angles", {TSampling::Vector, true, -1, 1}},
     {"vector_right_angles_tiles", {TSampling::Vector, true, 5, 1}},
+    {"vector_right_angles_threads", {TSampling::Vector, true, -1, 6}},
     {"threads_tiles_right_angles", {TSampling::Automatic, true, 11, 3}},
     {"threads_without_right_angles", {TSampling::Vector, false, -1, 4}},
     {"automatic", {}},
@@ -90,10 +92,12 @@ struct SizeCase {
     int W;
     int H;
 };
-// Odd and even sides both ways, thin strips and a single pixel.
-const SizeCase Sizes[] = {{1, 1},  {1, 2},  {2, 1},   {2, 2},   {1, 37},  {37, 1},
-                          {2, 40}, {40, 3}, {3, 2},   {5, 4},   {4, 5},   {8, 8},
-                          {9, 9},  {16, 9}, {17, 33}, {64, 63}, {70, 101}, {71, 100}};
+// Odd and even sides both ways, thin strips and a single pixel; the card, whose sides leave
+// part blocks of eight at the ends of its rows and columns.
+const SizeCase Sizes[] = {{1, 1},  {1, 2},  {2, 1},   {2, 2},   {1, 37},   {37, 1},
+                          {2, 40}, {40, 3}, {3, 2},   {5, 4},   {4, 5},    {8, 8},
+                          {9, 9},  {16, 9}, {17, 33}, {64, 63}, {70, 101}, {71, 100},
+                          {7, 8},  {8, 7},  {139, 213}};
 
 // The pixel-by-pixel turns are slow to compute, so every path shares them.
 struct ExpectedTurn {
