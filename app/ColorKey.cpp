@@ -29,7 +29,9 @@ std::array<std::uint8_t, 3> SplitColor(Vcl::TColor Color) {
     return {Vcl::GetBValue(Color), Vcl::GetGValue(Color), Vcl::GetRValue(Color)};
 }
 
-bool SameRGB(Vcl::TColor A, Vcl::TColor B) { return ((A ^ B) & 0xFFFFFF) == 0; }
+bool SameRGB(Vcl::TColor A, Vcl::TColor B) {
+    return ((A ^ B) & 0xFFFFFF) == 0;
+}
 
 void ReplaceColorInFrame(Vcl::TBitmap& Bitmap, Vcl::TColor FromColour, Vcl::TColor ToColour,
                          bool Inside, const Vcl::TRect& Frame) {

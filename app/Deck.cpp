@@ -6,7 +6,9 @@
 
 // The pictures live in a static library, so they are registered by hand, outside any
 // namespace.
-static void RegisterDeckPictures() { Q_INIT_RESOURCE(pictures); }
+static void RegisterDeckPictures() {
+    Q_INIT_RESOURCE(pictures);
+}
 
 namespace Deck {
 

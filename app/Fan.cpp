@@ -10,7 +10,9 @@ namespace {
 constexpr long double Pi = std::numbers::pi_v<long double>;
 constexpr long double Across = 150; // offset across the direction, pixels
 
-int Round(long double Value) { return static_cast<int>(std::rint(Value)); }
+int Round(long double Value) {
+    return static_cast<int>(std::rint(Value));
+}
 
 } // namespace
 
@@ -25,8 +27,7 @@ TPlace Place(const TCentre& Centre, int Index, int Count) {
     const long double Angle = 48 - 60 * Index / n;
     const long double d = (34 + 100 * Index / n) * Pi / 180;
     const long double Normal = d - Pi / 2;
-    return {Angle,
-            Centre.cx - Round(Centre.r * std::cos(d) - Across * std::cos(Normal)),
+    return {Angle, Centre.cx - Round(Centre.r * std::cos(d) - Across * std::cos(Normal)),
             Centre.cy - Round(Centre.r * std::sin(d) - Across * std::sin(Normal))};
 }
 

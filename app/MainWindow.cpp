@@ -49,7 +49,9 @@ void SetBackground(QWidget* Widget, const QColor& Colour) {
     Widget->setAutoFillBackground(true);
 }
 
-int Round(long double Value) { return static_cast<int>(std::rint(Value)); }
+int Round(long double Value) {
+    return static_cast<int>(std::rint(Value));
+}
 
 } // namespace
 
@@ -123,16 +125,13 @@ void TForm1::WireEvents() {
 
 void TForm1::WireCard(RotImg::TRotateImage* Card) {
     Card->OnMouseDown = [this](Vcl::TObject* Sender, Vcl::TMouseButton Button,
-                               Vcl::TShiftState Shift, int X, int Y) {
-        RotateImage1MouseDown(Sender, Button, Shift, X, Y);
-    };
+                               Vcl::TShiftState Shift, int X,
+                               int Y) { RotateImage1MouseDown(Sender, Button, Shift, X, Y); };
     Card->OnMouseMove = [this](Vcl::TObject* Sender, Vcl::TShiftState Shift, int X, int Y) {
         RotateImage1MouseMove(Sender, Shift, X, Y);
     };
-    Card->OnMouseUp = [this](Vcl::TObject* Sender, Vcl::TMouseButton Button,
-                             Vcl::TShiftState Shift, int X, int Y) {
-        RotateImage1MouseUp(Sender, Button, Shift, X, Y);
-    };
+    Card->OnMouseUp = [this](Vcl::TObject* Sender, Vcl::TMouseButton Button, Vcl::TShiftState Shift,
+                             int X, int Y) { RotateImage1MouseUp(Sender, Button, Shift, X, Y); };
     Card->OnDblClick = [this](Vcl::TObject* Sender) { RotateImage1DblClick(Sender); };
 }
 
@@ -186,8 +185,8 @@ void TForm1::showEvent(QShowEvent* Event) {
 }
 
 bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
-    if (Watched == Table && (Event->type() == QEvent::ChildAdded ||
-                             Event->type() == QEvent::ChildRemoved)) {
+    if (Watched == Table &&
+        (Event->type() == QEvent::ChildAdded || Event->type() == QEvent::ChildRemoved)) {
         if (auto* Child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(Event)->child())) {
             if (Event->type() == QEvent::ChildAdded)
                 Child->installEventFilter(this);
@@ -288,8 +287,8 @@ void TForm1::Grab(Vcl::TObject* Sender, int X, int Y) {
     }
 }
 
-void TForm1::RotateImage1MouseDown(Vcl::TObject* Sender, Vcl::TMouseButton, Vcl::TShiftState,
-                                   int X, int Y) {
+void TForm1::RotateImage1MouseDown(Vcl::TObject* Sender, Vcl::TMouseButton, Vcl::TShiftState, int X,
+                                   int Y) {
     Grab(Sender, X, Y);
 }
 
@@ -382,7 +381,9 @@ void TForm1::edInclinaisonKeyPress(Vcl::TObject*, QChar& Key) {
     }
 }
 
-void TForm1::bAideClick(Vcl::TObject*) { RE1->SetVisible(!RE1->Visible()); }
+void TForm1::bAideClick(Vcl::TObject*) {
+    RE1->SetVisible(!RE1->Visible());
+}
 
 Vcl::TColor ScreenPixelAtCursor(int& X, int& Y) {
     X = QCursor::pos().x();

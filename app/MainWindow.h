@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "rotimg/RotImg.h"
-#include "vcl/Controls.h"
 #include "app/TableSurface.h"
-#include "vcl/StdCtrls.h"
+#include "rotimg/RotImg.h"
 #include "ui_MainWindow.h"
+#include "vcl/Controls.h"
+#include "vcl/StdCtrls.h"
 
 // The card table's main window.
 class TForm1 : public QWidget, public Vcl::TObject, public Ui::TForm1Description {
@@ -32,8 +32,8 @@ public:
     void RotateImage1MouseDown(Vcl::TObject* Sender, Vcl::TMouseButton Button,
                                Vcl::TShiftState Shift, int X, int Y);
     void RotateImage1MouseMove(Vcl::TObject* Sender, Vcl::TShiftState Shift, int X, int Y);
-    void RotateImage1MouseUp(Vcl::TObject* Sender, Vcl::TMouseButton Button,
-                             Vcl::TShiftState Shift, int X, int Y);
+    void RotateImage1MouseUp(Vcl::TObject* Sender, Vcl::TMouseButton Button, Vcl::TShiftState Shift,
+                             int X, int Y);
     void RotateImage1DblClick(Vcl::TObject* Sender);
     void bJeuEnEventailClick(Vcl::TObject* Sender);
     void bAideClick(Vcl::TObject* Sender);

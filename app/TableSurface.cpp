@@ -23,4 +23,3 @@ void TTableSurface::paintEvent(QPaintEvent* Event) {
     Painter.drawLine(Centre.x(), Centre.y() - 3, Centre.x(), Centre.y() + 2);
     FMark.reset();
 }
-

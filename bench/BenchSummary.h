@@ -34,7 +34,7 @@ public:
     struct TResult {
         std::string Case;
         std::string Way;
-        double Rate;       // Mpixel/s, or moves/s for the drag
+        double Rate;            // Mpixel/s, or moves/s for the drag
         double CpuMicroseconds; // this thread's processor time per iteration
         double RealMicroseconds;
     };
@@ -48,12 +48,12 @@ public:
             }
             const auto Counter = Each.counters.find(FCounterName);
             auto [Case, Way] = SplitName(Each.benchmark_name());
-            FResults.push_back({std::move(Case), std::move(Way),
-                                Counter != Each.counters.end() ? Counter->second.value : 0.0,
-                                Each.GetAdjustedCPUTime() /
-                                    benchmark::GetTimeUnitMultiplier(Each.time_unit) * 1e6,
-                                Each.GetAdjustedRealTime() /
-                                    benchmark::GetTimeUnitMultiplier(Each.time_unit) * 1e6});
+            FResults.push_back(
+                {std::move(Case), std::move(Way),
+                 Counter != Each.counters.end() ? Counter->second.value : 0.0,
+                 Each.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(Each.time_unit) * 1e6,
+                 Each.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(Each.time_unit) *
+                     1e6});
         }
         ConsoleReporter::ReportRuns(Runs);
     }

@@ -14,9 +14,9 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <vector>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "BenchSummary.h"
 #include "app/MainWindow.h"
@@ -156,8 +156,9 @@ void RightDragOfTheCard(benchmark::State& State) {
     for (auto _ : State) {
         ++Step;
         const double Phi = Step * 3.0 * std::numbers::pi / 180.0;
-        const QPoint At = Middle + QPoint(static_cast<int>(std::lround(PointerRadius * std::cos(Phi))),
-                                          static_cast<int>(std::lround(PointerRadius * std::sin(Phi))));
+        const QPoint At =
+            Middle + QPoint(static_cast<int>(std::lround(PointerRadius * std::cos(Phi))),
+                            static_cast<int>(std::lround(PointerRadius * std::sin(Phi))));
         State.PauseTiming();
         Local = Table.PointerToQuietly(At);
         State.ResumeTiming();
@@ -247,7 +248,8 @@ void RightDragOfASceneItem(benchmark::State& State) {
     for (auto _ : State) {
         ++Step;
         const double Phi = Step * 3.0 * std::numbers::pi / 180.0;
-        const QPointF At = Middle + QPointF(PointerRadius * std::cos(Phi), PointerRadius * std::sin(Phi));
+        const QPointF At =
+            Middle + QPointF(PointerRadius * std::cos(Phi), PointerRadius * std::sin(Phi));
         QCursor::setPos(Table.View.mapToGlobal(Table.View.mapFromScene(At)));
         if (QGraphicsItem* Under = Table.Scene.itemAt(At, QTransform())) {
             Under->setRotation(Step * 3.0);

@@ -42,13 +42,11 @@ QImage RandomPicture(int W, int H) {
 // Rows from the bottom over a top-down image, as the control hands its bitmaps over.
 RotImg::TConstRasterView PictureView(const QImage& Image) {
     return {reinterpret_cast<const std::uint32_t*>(Image.constScanLine(Image.height() - 1)),
-            -static_cast<std::ptrdiff_t>(Image.bytesPerLine() / 4), Image.width(),
-            Image.height()};
+            -static_cast<std::ptrdiff_t>(Image.bytesPerLine() / 4), Image.width(), Image.height()};
 }
 RotImg::TRasterView ResultView(QImage& Image) {
     return {reinterpret_cast<std::uint32_t*>(Image.scanLine(Image.height() - 1)),
-            -static_cast<std::ptrdiff_t>(Image.bytesPerLine() / 4), Image.width(),
-            Image.height()};
+            -static_cast<std::ptrdiff_t>(Image.bytesPerLine() / 4), Image.width(), Image.height()};
 }
 
 struct TCase {
@@ -60,9 +58,9 @@ struct TCase {
 
 // Every way is counted on the output pixels of our turn, so the rates compare the same work.
 void CountPixels(benchmark::State& State, const RotImg::TRasterSize& Size) {
-    State.counters["Mpixel/s"] = benchmark::Counter(
-        static_cast<double>(State.iterations()) * Size.Width * Size.Height / 1e6,
-        benchmark::Counter::kIsRate);
+    State.counters["Mpixel/s"] =
+        benchmark::Counter(static_cast<double>(State.iterations()) * Size.Width * Size.Height / 1e6,
+                           benchmark::Counter::kIsRate);
 }
 
 void Register(const TCase& Case, const std::string& Way,
@@ -93,8 +91,7 @@ void RegisterCase(const TCase& Case) {
         RotImg::TRenderPaths OneCore;
         OneCore.Threads = 1;
         for (auto _ : State) {
-            RotImg::RotatePixels(PictureView(*Picture), Case.Angle, Felt, ResultView(Out),
-                                 OneCore);
+            RotImg::RotatePixels(PictureView(*Picture), Case.Angle, Felt, ResultView(Out), OneCore);
             benchmark::DoNotOptimize(Out.constBits());
             benchmark::ClobberMemory();
         }
@@ -114,8 +111,7 @@ void RegisterCase(const TCase& Case) {
     Register(Case, "per_pixel_loop", [Picture, Size, Case](benchmark::State& State) {
         QImage Out(Size.Width, Size.Height, QImage::Format_RGB32);
         for (auto _ : State) {
-            RotImg::RotatePixelsReference(PictureView(*Picture), Case.Angle, Felt,
-                                          ResultView(Out));
+            RotImg::RotatePixelsReference(PictureView(*Picture), Case.Angle, Felt, ResultView(Out));
             benchmark::DoNotOptimize(Out.constBits());
             benchmark::ClobberMemory();
         }
@@ -179,16 +175,15 @@ void RegisterCase(const TCase& Case) {
 
 int main(int argc, char** argv) {
     // The toolkit's raster engine needs an application object for its painters, not a screen.
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
-                                                                    : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication Application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    for (const auto& [Name, W, H] : {std::tuple{"card_139x213", 139, 213},
-                                     std::tuple{"picture_1024x1024", 1024, 1024},
-                                     std::tuple{"picture_4096x4096", 4096, 4096}}) {
+    for (const auto& [Name, W, H] :
+         {std::tuple{"card_139x213", 139, 213}, std::tuple{"picture_1024x1024", 1024, 1024},
+          std::tuple{"picture_4096x4096", 4096, 4096}}) {
         for (const double Angle : {30.0, 90.0}) {
-            RegisterCase({std::string(Name) + "/" + std::to_string(static_cast<int>(Angle)) +
-                              "deg",
+            RegisterCase({std::string(Name) + "/" + std::to_string(static_cast<int>(Angle)) + "deg",
                           W, H, Angle});
         }
     }

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <exception>
 #include <vector>
 
@@ -167,7 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     }
     // Mostly the colour replaced is one the picture holds, with a top byte of any value.
     if ((Flags & 8) && Count > 0) {
-        const TRgb Held = Case.Pixels[static_cast<std::size_t>(static_cast<std::uint32_t>(From)) % Count];
+        const TRgb Held =
+            Case.Pixels[static_cast<std::size_t>(static_cast<std::uint32_t>(From)) % Count];
         From = Vcl::RGB(Held.R, Held.G, Held.B) | (From & static_cast<Vcl::TColor>(0xFF000000));
     }
     CheckEncoding(Case, Index);

@@ -29,7 +29,9 @@ QString RealError(const QString& Text) {
     return QStringLiteral("'%1' n'est pas une valeur en virgule flottante correcte").arg(Text);
 }
 
-bool Digit(QChar Char) { return Char >= QLatin1Char('0') && Char <= QLatin1Char('9'); }
+bool Digit(QChar Char) {
+    return Char >= QLatin1Char('0') && Char <= QLatin1Char('9');
+}
 
 int HexDigit(QChar Char) {
     if (Digit(Char))
@@ -63,18 +65,19 @@ std::optional<int> IntegerSpelled(const QString& Text) {
     const std::uint64_t Limit = Base == 16 ? 0xFFFFFFFFu : (Negative ? 0x80000000u : 0x7FFFFFFFu);
     std::uint64_t Value = 0;
     for (; At < Text.size(); ++At) {
-        const int Next = Base == 16 ? HexDigit(Text[At]) : (Digit(Text[At]) ? Text[At].unicode() - u'0' : -1);
+        const int Next =
+            Base == 16 ? HexDigit(Text[At]) : (Digit(Text[At]) ? Text[At].unicode() - u'0' : -1);
         if (Next < 0)
             return std::nullopt;
         Value = Value * static_cast<std::uint64_t>(Base) + static_cast<std::uint64_t>(Next);
         if (Value > Limit)
             return std::nullopt;
     }
-    const std::int64_t Signed = Base == 16
-                                    ? std::int64_t{static_cast<std::int32_t>(static_cast<std::uint32_t>(Value))}
-                                    : static_cast<std::int64_t>(Value);
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(
-        static_cast<std::uint64_t>(Negative ? -Signed : Signed)));
+    const std::int64_t Signed =
+        Base == 16 ? std::int64_t{static_cast<std::int32_t>(static_cast<std::uint32_t>(Value))}
+                   : static_cast<std::int64_t>(Value);
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(static_cast<std::uint64_t>(Negative ? -Signed : Signed)));
 }
 
 void CheckInteger(const QString& Text) {
@@ -87,7 +90,8 @@ void CheckInteger(const QString& Text) {
                 "StrToInt does not read back the number it gave");
     } catch (const Vcl::EConvertError& Error) {
         Require(!Want.has_value(), "StrToInt refuses a text that spells an integer");
-        Require(Error.Message() == IntegerError(Text), "StrToInt's message is not the integer error");
+        Require(Error.Message() == IntegerError(Text),
+                "StrToInt's message is not the integer error");
         // A C string ends at the first NUL the text may hold.
         Require(std::strcmp(Error.what(), Error.Message().toStdString().c_str()) == 0,
                 "the error's description is not its message");
@@ -146,7 +150,9 @@ std::optional<long double> RealSpelled(const QString& Text, QChar Separator) {
     return Value;
 }
 
-bool SameReal(long double A, long double B) { return A == B && std::signbit(A) == std::signbit(B); }
+bool SameReal(long double A, long double B) {
+    return A == B && std::signbit(A) == std::signbit(B);
+}
 
 void CheckReal(const QString& Text) {
     const QChar Separator = Vcl::DecimalSeparator();
@@ -181,7 +187,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     // The edits hold what the user typed, in whatever encoding it reached them.
     const char* Bytes = reinterpret_cast<const char*>(In.Rest());
     const auto Length = static_cast<qsizetype>(In.RestSize());
-    const QString Text = Flags & 1 ? QString::fromLatin1(Bytes, Length) : QString::fromUtf8(Bytes, Length);
+    const QString Text =
+        Flags & 1 ? QString::fromLatin1(Bytes, Length) : QString::fromUtf8(Bytes, Length);
     static const QLocale Point = QLocale::c();
     static const QLocale Comma(QLocale::French, QLocale::France);
     QLocale::setDefault(Flags & 2 ? Comma : Point);

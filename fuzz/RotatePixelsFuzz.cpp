@@ -76,8 +76,8 @@ std::int64_t FloorDiv65536(std::int64_t Value) {
 }
 
 // Rows from the bottom, as the core counts them.
-std::vector<std::uint32_t> ReferenceTurn(const std::vector<std::uint32_t>& Picture,
-                                         std::int64_t W, std::int64_t H, const TExpected& Turn,
+std::vector<std::uint32_t> ReferenceTurn(const std::vector<std::uint32_t>& Picture, std::int64_t W,
+                                         std::int64_t H, const TExpected& Turn,
                                          std::uint32_t Background) {
     std::vector<std::uint32_t> Result;
     Result.reserve(static_cast<std::size_t>(Turn.NW * Turn.NH));
@@ -130,11 +130,9 @@ void CheckStridedTurn(const std::vector<std::uint32_t>& Picture, int W, int H, l
         Stored.data() + (PictureTopDown ? (H - 1) * PictureStride : 0);
     std::vector<std::uint32_t> Out(static_cast<std::size_t>(ResultStride * Turn.NH), Gap);
     std::uint32_t* ResultBottom = Out.data() + (ResultTopDown ? (Turn.NH - 1) * ResultStride : 0);
-    const RotImg::TConstRasterView PictureView{PictureBottom,
-                                               PictureTopDown ? -PictureStride : PictureStride, W,
-                                               H};
-    const RotImg::TRasterView ResultView{ResultBottom,
-                                         ResultTopDown ? -ResultStride : ResultStride,
+    const RotImg::TConstRasterView PictureView{
+        PictureBottom, PictureTopDown ? -PictureStride : PictureStride, W, H};
+    const RotImg::TRasterView ResultView{ResultBottom, ResultTopDown ? -ResultStride : ResultStride,
                                          static_cast<int>(Turn.NW), static_cast<int>(Turn.NH)};
     const auto CheckResult = [&](const char* Differs, const char* Gaps) {
         for (std::int64_t Row = 0; Row < Turn.NH; ++Row) {
@@ -143,8 +141,7 @@ void CheckStridedTurn(const std::vector<std::uint32_t>& Picture, int W, int H, l
                 const std::uint32_t Got =
                     Out[static_cast<std::size_t>(Line * ResultStride + Column)];
                 if (Column < Turn.NW)
-                    Require(Got == Want[static_cast<std::size_t>(Row * Turn.NW + Column)],
-                            Differs);
+                    Require(Got == Want[static_cast<std::size_t>(Row * Turn.NW + Column)], Differs);
                 else
                     Require(Got == Gap, Gaps);
             }
@@ -196,8 +193,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         Require(Size16 == RotImg::TRasterSize{0, 0}, "a refused turn has a size");
     } else {
         Require(Size16.Width == Turn.NW && Size16.Height == Turn.NH, "turned size differs");
-        Require(0 <= Size16.Width && Size16.Width <= RotImg::MaxRotatedSide &&
-                    0 <= Size16.Height && Size16.Height <= RotImg::MaxRotatedSide,
+        Require(0 <= Size16.Width && Size16.Width <= RotImg::MaxRotatedSide && 0 <= Size16.Height &&
+                    Size16.Height <= RotImg::MaxRotatedSide,
                 "turned size beyond a 16-bit side");
         Require(Geometry.C == Turn.C && Geometry.S == Turn.S, "turn factors differ");
     }
@@ -208,8 +205,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         // A picture too large to hold here: a refused turn must not even look at it.
         if (!Turn.Valid) {
             RotImg::RotatePixels(nullptr, W, H, A, Background, nullptr);
-            Require(!RotImg::RotatePixels(RotImg::TConstRasterView{nullptr, W, W, H}, A,
-                                          Background, RotImg::TRasterView{nullptr, 0, 0, 0}, Chosen),
+            Require(!RotImg::RotatePixels(RotImg::TConstRasterView{nullptr, W, W, H}, A, Background,
+                                          RotImg::TRasterView{nullptr, 0, 0, 0}, Chosen),
                     "a turn of a refused size is accepted");
         }
         return 0;
@@ -250,8 +247,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     for (std::int64_t Row = 0; Row < Turn.NH; Row += std::max<std::int64_t>(1, Turn.NH / 7)) {
         for (std::int64_t Column = 0; Column < Turn.NW;
              Column += std::max<std::int64_t>(1, Turn.NW / 7)) {
-            const RotImg::TPoint At = RotImg::PictureSampleFor(Geometry, static_cast<int>(Column),
-                                                               static_cast<int>(Row));
+            const RotImg::TPoint At =
+                RotImg::PictureSampleFor(Geometry, static_cast<int>(Column), static_cast<int>(Row));
             const bool Inside = 0 <= At.X && At.X < W && 0 <= At.Y && At.Y < H;
             const std::uint32_t Sampled =
                 Inside ? Picture[static_cast<std::size_t>(At.Y) * W + At.X] : Background;

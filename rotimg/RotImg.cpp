@@ -95,7 +95,8 @@ std::unique_ptr<Vcl::TBitmap> RotateBitmap(const Vcl::TBitmap& Bitmap, Vcl::TCol
 
 int DiagonalSize(int W, int H) {
     // Squared in 64 bits: a side beyond 46340 would overflow a 32-bit square.
-    const std::int64_t Squares = static_cast<std::int64_t>(W) * W + static_cast<std::int64_t>(H) * H;
+    const std::int64_t Squares =
+        static_cast<std::int64_t>(W) * W + static_cast<std::int64_t>(H) * H;
     return static_cast<int>(std::rint(std::sqrt(static_cast<long double>(Squares))));
 }
 
@@ -274,7 +275,9 @@ void TRotateImage::SetTransparent(bool Value) {
     Invalidate();
 }
 
-void TRotateImage::SetPicture(const Vcl::TPicture* Value) { FPicture->Assign(Value); }
+void TRotateImage::SetPicture(const Vcl::TPicture* Value) {
+    FPicture->Assign(Value);
+}
 
 QPixmap TRotateImage::PicturePixmap() const {
     if (auto* Bitmap = dynamic_cast<const Vcl::TBitmap*>(FPicture->Graphic())) {

@@ -103,7 +103,7 @@ private:
     long double FAngle = 0;
     bool FUniqueSize = true;
     int FDiagonal = 0;
-    Vcl::TBitmap* FSource = nullptr;             // the picture's own bitmap, or FOwnedSource
+    Vcl::TBitmap* FSource = nullptr;            // the picture's own bitmap, or FOwnedSource
     std::unique_ptr<Vcl::TBitmap> FOwnedSource; // a 32-bit copy of a picture of another kind
     std::unique_ptr<Vcl::TBitmap> FRotated;
     Vcl::TRect FDrawRect;

@@ -36,14 +36,22 @@ int SaturatedInt(long double Value) {
 }
 
 // Halves to the even integer: the default rounding mode of rintl.
-long double RoundHalfEven(long double Value) { return std::rint(Value); }
+long double RoundHalfEven(long double Value) {
+    return std::rint(Value);
+}
 
 // An even turned side gets its centre one pixel lower only at these exact angles, so that the
 // upright and quarter-turned cards copy every picture pixel.
-bool WidthCentreCorrected(long double A) { return A == 0.0L || A == -90.0L; }
-bool HeightCentreCorrected(long double A) { return A == 0.0L || A == 90.0L; }
+bool WidthCentreCorrected(long double A) {
+    return A == 0.0L || A == -90.0L;
+}
+bool HeightCentreCorrected(long double A) {
+    return A == 0.0L || A == 90.0L;
+}
 
-int CentreOf(int Side, bool Corrected) { return Side / 2 - (Corrected && Side % 2 == 0 ? 1 : 0); }
+int CentreOf(int Side, bool Corrected) {
+    return Side / 2 - (Corrected && Side % 2 == 0 ? 1 : 0);
+}
 
 } // namespace
 
@@ -52,7 +60,9 @@ long double NormalizedAngle(long double Angle) {
     return (Turns - std::trunc(Turns)) * 360.0L;
 }
 
-long double TurnAngle(long double Angle) { return -NormalizedAngle(Angle) * Pi / 180.0L; }
+long double TurnAngle(long double Angle) {
+    return -NormalizedAngle(Angle) * Pi / 180.0L;
+}
 
 TTurnFactors TurnFactors(long double Angle) {
     // The right angles are what a card is most often turned by: their factors are known
@@ -163,8 +173,8 @@ std::int64_t CeilDivide(std::int64_t Numerator, std::int64_t Denominator) {
 }
 
 // The columns c of [First, End) where Lowest <= Start + c * Step <= Highest.
-void ClipToRange(std::int64_t Start, std::int64_t Step, std::int64_t Lowest,
-                 std::int64_t Highest, std::int64_t& First, std::int64_t& End) {
+void ClipToRange(std::int64_t Start, std::int64_t Step, std::int64_t Lowest, std::int64_t Highest,
+                 std::int64_t& First, std::int64_t& End) {
     if (Step == 0) {
         if (Start < Lowest || Start > Highest) {
             End = First;
@@ -199,9 +209,10 @@ TRowTerms RowTerms(const TTurn& Turn, int Row) {
 // Narrows [First, End) to the columns c where Lowest <= Start + c * Step <= Highest. The two
 // quotients are estimated with the step's reciprocal, whose rounding is far below a column,
 // then moved onto the exact edge columns by the test itself.
-inline __attribute__((always_inline)) void
-NarrowToRange(std::int64_t Start, std::int64_t Step, double Inverse, std::int64_t Lowest,
-              std::int64_t Highest, std::int64_t& First, std::int64_t& End) {
+inline __attribute__((always_inline)) void NarrowToRange(std::int64_t Start, std::int64_t Step,
+                                                         double Inverse, std::int64_t Lowest,
+                                                         std::int64_t Highest, std::int64_t& First,
+                                                         std::int64_t& End) {
     if (Step == 0) {
         if (Start < Lowest || Start > Highest) {
             End = First;
@@ -289,8 +300,7 @@ void SampleRunPortable(const TTurn& Turn, const TRowTerms& Terms, int First, int
 #define ROTIMG_VECTOR_GATHERS 1
 
 // Where eight neighbouring columns sample the picture, from their terms in the lanes.
-__attribute__((target("avx2"))) inline __m256i GatherOffsets(__m256i U, __m256i V,
-                                                              __m256i Stride) {
+__attribute__((target("avx2"))) inline __m256i GatherOffsets(__m256i U, __m256i V, __m256i Stride) {
     return _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(V, 16), Stride),
                             _mm256_srai_epi32(U, 16));
 }
@@ -322,8 +332,7 @@ __attribute__((target("avx2"))) void SampleRunVector(const TTurn& Turn, const TR
         const __m256i NextU = _mm256_add_epi32(U, StepU);
         const __m256i NextV = _mm256_add_epi32(V, StepV);
         const __m256i Low = _mm256_i32gather_epi32(Centre, GatherOffsets(U, V, Stride), 4);
-        const __m256i High =
-            _mm256_i32gather_epi32(Centre, GatherOffsets(NextU, NextV, Stride), 4);
+        const __m256i High = _mm256_i32gather_epi32(Centre, GatherOffsets(NextU, NextV, Stride), 4);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out + Column), Low);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out + Column + 8), High);
         U = _mm256_add_epi32(NextU, StepU);
@@ -348,7 +357,9 @@ bool ProcessorHasGathers() {
     return Has;
 }
 #else
-bool ProcessorHasGathers() { return false; }
+bool ProcessorHasGathers() {
+    return false;
+}
 #endif
 
 // Every pixel offset within the picture fits the 32-bit offsets of a gather.
@@ -524,8 +535,7 @@ void CopyRows(const TTurn& Turn, const TUnitTurn& Unit, int Row) {
 // v(c). Result columns [First, End) of Count rows from Row at a time; rows next to each other
 // read picture pixels next to each other.
 template <int Count>
-void TransposeBlockPortable(const TTurn& Turn, const TUnitTurn& Unit, int Row, int First,
-                            int End) {
+void TransposeBlockPortable(const TTurn& Turn, const TUnitTurn& Unit, int Row, int First, int End) {
     std::uint32_t* Out[Count];
     for (int Index = 0; Index < Count; ++Index) {
         Out[Index] = ResultRow(Turn, Row + Index);
@@ -549,9 +559,8 @@ using TTransposeBlock = void (*)(const TTurn& Turn, const TUnitTurn& Unit, int R
 // Columns short of a whole block are transposed again from eight columns before their end
 // (or from the first inside column) rather than pixel by pixel: those pixels of the card get
 // the same values twice, within this block's own rows.
-__attribute__((target("avx2"))) void TransposeBlockVector(const TTurn& Turn,
-                                                          const TUnitTurn& Unit, int Row,
-                                                          int First, int End) {
+__attribute__((target("avx2"))) void TransposeBlockVector(const TTurn& Turn, const TUnitTurn& Unit,
+                                                          int Row, int First, int End) {
     if (Unit.Columns.End - Unit.Columns.First < 8) {
         TransposeBlockPortable<8>(Turn, Unit, Row, First, End);
         return;
@@ -694,7 +703,8 @@ int ChosenThreads(const TTurn& Turn, int Threads) {
     }
     // Each thread gets enough pixels to be worth starting it.
     const int Cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const int Worthwhile = static_cast<int>(std::min<std::int64_t>(Pixels / PixelsPerThread * 2, Cores));
+    const int Worthwhile =
+        static_cast<int>(std::min<std::int64_t>(Pixels / PixelsPerThread * 2, Cores));
     return std::clamp(std::min(NH / RowsPerThreadAtLeast, Worthwhile), 1, Cores);
 }
 
@@ -761,7 +771,9 @@ TTurnCheck CheckTurn(const TTurnGeometry& Geometry, const TConstRasterView& Pict
 
 } // namespace
 
-bool VectorSamplingAvailable() { return ProcessorHasGathers(); }
+bool VectorSamplingAvailable() {
+    return ProcessorHasGathers();
+}
 
 bool RotatePixels(TConstRasterView Picture, long double Angle, std::uint32_t Background,
                   TRasterView Result, const TRenderPaths& Paths) {
@@ -792,8 +804,8 @@ bool RotatePixels(TConstRasterView Picture, long double Angle, std::uint32_t Bac
     return RotatePixels(Picture, Angle, Background, Result, TRenderPaths{});
 }
 
-bool RotatePixelsReference(TConstRasterView Picture, long double Angle,
-                           std::uint32_t Background, TRasterView Result) {
+bool RotatePixelsReference(TConstRasterView Picture, long double Angle, std::uint32_t Background,
+                           TRasterView Result) {
     const TTurnGeometry G = TurnGeometry(Picture.Width, Picture.Height, Angle);
     switch (CheckTurn(G, Picture, Result)) {
     case TTurnCheck::Refused:
@@ -810,9 +822,8 @@ bool RotatePixelsReference(TConstRasterView Picture, long double Angle,
             const std::int32_t y = r - (G.NH - 1 - G.hy);
             const std::int32_t u = ((x * G.C - y * G.S) >> 16) + G.cx;
             const std::int32_t v = ((x * G.S + y * G.C) >> 16) + G.cy;
-            Out[c] = 0 <= u && u < G.W && 0 <= v && v < G.H
-                         ? Picture.Bottom[v * Picture.Stride + u]
-                         : Background;
+            Out[c] = 0 <= u && u < G.W && 0 <= v && v < G.H ? Picture.Bottom[v * Picture.Stride + u]
+                                                            : Background;
         }
     }
     return true;
@@ -825,8 +836,7 @@ void RotatePixels(const std::uint32_t* Picture, int W, int H, long double Angle,
                  TRasterView{Result, Size.Width, Size.Width, Size.Height});
 }
 
-void RotatePoints(TPoint* Points, int LastIndex, long double Angle, int W, int H, int NW,
-                  int NH) {
+void RotatePoints(TPoint* Points, int LastIndex, long double Angle, int W, int H, int NW, int NH) {
     const long double A = NormalizedAngle(Angle);
     if (LastIndex < 0 || Points == nullptr || !std::isfinite(A)) {
         return;

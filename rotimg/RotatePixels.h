@@ -118,8 +118,8 @@ bool VectorSamplingAvailable();
 
 // The same turn computed pixel by pixel as the rule reads, bounds test and all: the plain
 // path the fast ones are measured and checked against. Answers as the strided RotatePixels.
-bool RotatePixelsReference(TConstRasterView Picture, long double Angle,
-                           std::uint32_t Background, TRasterView Result);
+bool RotatePixelsReference(TConstRasterView Picture, long double Angle, std::uint32_t Background,
+                           TRasterView Result);
 
 // Maps Points[0..LastIndex], grid corners in top-down picture coordinates, to where they land
 // in the NW x NH turned bitmap. A negative LastIndex or a non-finite angle maps nothing.

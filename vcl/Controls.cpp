@@ -214,8 +214,12 @@ void TGraphicControl::BringToFront() {
     }
 }
 
-TLoadingScope::TLoadingScope() { ++LoadingScopes; }
-TLoadingScope::~TLoadingScope() { --LoadingScopes; }
+TLoadingScope::TLoadingScope() {
+    ++LoadingScopes;
+}
+TLoadingScope::~TLoadingScope() {
+    --LoadingScopes;
+}
 
 void FinishLoading(QWidget* Root) {
     for (TGraphicControl* Control : Root->findChildren<TGraphicControl*>()) {
@@ -329,7 +333,9 @@ void TGraphicControl::paintEvent(QPaintEvent*) {
 
 // Qt grabs the pointer for whichever control got any press; these handlers hand each event on
 // to the control our rules choose, which need not be this one.
-void TGraphicControl::mousePressEvent(QMouseEvent* Event) { DeliverPress(Event, false); }
+void TGraphicControl::mousePressEvent(QMouseEvent* Event) {
+    DeliverPress(Event, false);
+}
 
 // A press, or the second press of a double-click: the control under the pointer gets it, and
 // a left press makes that control the capture.
@@ -388,7 +394,9 @@ void TGraphicControl::mouseReleaseEvent(QMouseEvent* Event) {
     Target->DoMouseUp(*Button, ShiftOf(Event), At.x(), At.y());
 }
 
-void TGraphicControl::mouseDoubleClickEvent(QMouseEvent* Event) { DeliverPress(Event, true); }
+void TGraphicControl::mouseDoubleClickEvent(QMouseEvent* Event) {
+    DeliverPress(Event, true);
+}
 
 bool TGraphicControl::eventFilter(QObject* Watched, QEvent* Event) {
     if (Watched == parentWidget()) {

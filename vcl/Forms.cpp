@@ -27,7 +27,9 @@ public:
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
-TApplication* Application() { return qobject_cast<TApplication*>(QCoreApplication::instance()); }
+TApplication* Application() {
+    return qobject_cast<TApplication*>(QCoreApplication::instance());
+}
 
 QString TitleFromProgramFile(const QString& Path) {
     const QString Name = QFileInfo(Path).completeBaseName();

@@ -70,7 +70,7 @@ public:
 
     QPoint DeviceOrigin() const { return FDeviceOrigin; }
 
-    void FillRect(const TRect& Rect); // with the brush, no outline
+    void FillRect(const TRect& Rect);               // with the brush, no outline
     void Rectangle(int X1, int Y1, int X2, int Y2); // pen outline, brush inside
     void MoveTo(int X, int Y);
     void LineTo(int X, int Y); // leaves out the end point, then moves there

@@ -14,7 +14,9 @@ TPanel::TPanel(QWidget* Parent) : QFrame(Parent) {
     setAutoFillBackground(true);
 }
 
-TLabel::TLabel(QWidget* Parent) : QLabel(Parent) { setTextFormat(Qt::PlainText); }
+TLabel::TLabel(QWidget* Parent) : QLabel(Parent) {
+    setTextFormat(Qt::PlainText);
+}
 
 void TLabel::FitCaption() {
     const QSize Caption = fontMetrics().size(Qt::TextSingleLine, text());
@@ -54,14 +56,16 @@ void TSpeedButton::SetGlyph(const QPixmap& Value) {
     if (!Value.isNull()) {
         const QImage Image = Value.toImage();
         const QColor Background = Image.pixelColor(0, Image.height() - 1);
-        Masked.setMask(QBitmap::fromImage(Image.createMaskFromColor(Background.rgb(),
-                                                                    Qt::MaskInColor)));
+        Masked.setMask(
+            QBitmap::fromImage(Image.createMaskFromColor(Background.rgb(), Qt::MaskInColor)));
     }
     setIcon(QIcon(Masked));
     setIconSize(Value.size());
 }
 
-TEdit::TEdit(QWidget* Parent) : QLineEdit(Parent) { setToolTipDuration(HintHideMs); }
+TEdit::TEdit(QWidget* Parent) : QLineEdit(Parent) {
+    setToolTipDuration(HintHideMs);
+}
 
 void TEdit::focusInEvent(QFocusEvent* Event) {
     QLineEdit::focusInEvent(Event);
@@ -107,9 +111,13 @@ TStatusBar::TStatusBar(QWidget* Parent) : QStatusBar(Parent), FText(new QLabel(t
     addWidget(FText, 1);
 }
 
-void TStatusBar::SetSimpleText(const QString& Value) { FText->setText(Value); }
+void TStatusBar::SetSimpleText(const QString& Value) {
+    FText->setText(Value);
+}
 
-void TStatusBar::Repaint() { FText->repaint(); }
+void TStatusBar::Repaint() {
+    FText->repaint();
+}
 
 TImageList::TImageList(int Width, int Height) : FWidth(Width), FHeight(Height) {}
 

@@ -19,7 +19,9 @@ namespace {
         QStringLiteral("'%1' n'est pas une valeur en virgule flottante correcte").arg(Text));
 }
 
-bool IsDigit(QChar Char) { return Char >= QLatin1Char('0') && Char <= QLatin1Char('9'); }
+bool IsDigit(QChar Char) {
+    return Char >= QLatin1Char('0') && Char <= QLatin1Char('9');
+}
 
 int HexValue(QChar Char) {
     const char16_t Code = Char.unicode();
@@ -126,8 +128,7 @@ long double StrToFloat(const QString& Text) {
     if (Index < End && (Text[Index] == QLatin1Char('e') || Text[Index] == QLatin1Char('E'))) {
         Plain += 'e';
         ++Index;
-        if (Index < End &&
-            (Text[Index] == QLatin1Char('+') || Text[Index] == QLatin1Char('-'))) {
+        if (Index < End && (Text[Index] == QLatin1Char('+') || Text[Index] == QLatin1Char('-'))) {
             Plain += static_cast<char>(Text[Index].unicode());
             ++Index;
         }
@@ -142,9 +143,8 @@ long double StrToFloat(const QString& Text) {
     if (Index != End)
         NotAReal(Text);
     long double Value = 0;
-    const auto [Rest, Error] =
-        std::from_chars(Plain.data(), Plain.data() + Plain.size(), Value,
-                        std::chars_format::general);
+    const auto [Rest, Error] = std::from_chars(Plain.data(), Plain.data() + Plain.size(), Value,
+                                               std::chars_format::general);
     if (Error != std::errc() || Rest != Plain.data() + Plain.size())
         NotAReal(Text);
     return Value;

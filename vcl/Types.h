@@ -93,12 +93,20 @@ inline constexpr TColor clGrayText = SystemColor(17);
 // application exists yet); any other value with its top byte kept.
 TColor ColorToRGB(TColor Color);
 
-inline constexpr std::uint8_t GetRValue(TColor Color) { return Color & 0xFF; }
-inline constexpr std::uint8_t GetGValue(TColor Color) { return (Color >> 8) & 0xFF; }
-inline constexpr std::uint8_t GetBValue(TColor Color) { return (Color >> 16) & 0xFF; }
-inline constexpr TColor RGB(int R, int G, int B) { return (R & 0xFF) | (G & 0xFF) << 8 | (B & 0xFF) << 16; }
+inline constexpr std::uint8_t GetRValue(TColor Color) {
+    return Color & 0xFF;
+}
+inline constexpr std::uint8_t GetGValue(TColor Color) {
+    return (Color >> 8) & 0xFF;
+}
+inline constexpr std::uint8_t GetBValue(TColor Color) {
+    return (Color >> 16) & 0xFF;
+}
+inline constexpr TColor RGB(int R, int G, int B) {
+    return (R & 0xFF) | (G & 0xFF) << 8 | (B & 0xFF) << 16;
+}
 
-QColor ToQColor(TColor Color);      // resolves system colours, opaque
+QColor ToQColor(TColor Color); // resolves system colours, opaque
 TColor FromQColor(const QColor& Color);
 QRect ToQRect(const TRect& Rect);
 TRect FromQRect(const QRect& Rect);

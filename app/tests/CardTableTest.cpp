@@ -16,8 +16,8 @@ namespace {
 QPoint MiddleOf(TTableDriver& Table, int Card) {
     const RotImg::TRotateImage* Control = Table.Form().FCards[static_cast<std::size_t>(Card)];
     return Table.Form().TableSurface()->mapTo(
-        &Table.Form(), QPoint(Control->Left() + Control->Width() / 2,
-                              Control->Top() + Control->Height() / 2));
+        &Table.Form(),
+        QPoint(Control->Left() + Control->Width() / 2, Control->Top() + Control->Height() / 2));
 }
 
 QString ScreenStatus(TTableDriver& Table, QPoint At) {
@@ -109,15 +109,16 @@ void TestCardTable::buildingRecoloursEachCardWithItsIndex() {
                 else if (R < 128 && G < 128 && B > 128)
                     Want = qRgb(0, 0, Light);
                 if (After.pixel(x, y) != Want)
-                    QFAIL(qPrintable(QStringLiteral("card %1 pixel (%2, %3)").arg(Index).arg(x).arg(y)));
+                    QFAIL(qPrintable(
+                        QStringLiteral("card %1 pixel (%2, %3)").arg(Index).arg(x).arg(y)));
             }
         }
     }
     // Near the middle of card 3, its white face is (252, 252, 252) and its ink (3, 3, 3).
     Vcl::TBitmap QueenBefore;
     Deck->GetBitmap(3, QueenBefore);
-    const QImage& Queen = dynamic_cast<const Vcl::TBitmap*>(
-                              Table.Form().FCards[3]->Picture()->Graphic())->Handle();
+    const QImage& Queen =
+        dynamic_cast<const Vcl::TBitmap*>(Table.Form().FCards[3]->Picture()->Graphic())->Handle();
     bool SawWhite = false;
     bool SawBlack = false;
     for (int y = 60; y < 153; ++y) {
@@ -300,7 +301,8 @@ void TestCardTable::doubleClickBringsACardToTheFront() {
     Table.Release(OnCardTwo);
     const QObjectList Order = Form.TableSurface()->children();
     for (int Other : {0, 1, 3, 4})
-        QVERIFY(Order.indexOf(Form.FCards[2]) > Order.indexOf(Form.FCards[static_cast<std::size_t>(Other)]));
+        QVERIFY(Order.indexOf(Form.FCards[2]) >
+                Order.indexOf(Form.FCards[static_cast<std::size_t>(Other)]));
     QVERIFY(Order.indexOf(Form.RE1) > Order.indexOf(Form.FCards[2]));
     // Card 2 now shows where card 3 covered it.
     int X = 0, Y = 0;
@@ -309,7 +311,8 @@ void TestCardTable::doubleClickBringsACardToTheFront() {
     // On the bare table a double-click changes nothing.
     Table.DoubleClick(QPoint(900, 300));
     QCOMPARE(Form.TableSurface()->children(), Form.TableSurface()->children());
-    QCOMPARE(Form.TableSurface()->children().indexOf(Form.FCards[2]), Order.indexOf(Form.FCards[2]));
+    QCOMPARE(Form.TableSurface()->children().indexOf(Form.FCards[2]),
+             Order.indexOf(Form.FCards[2]));
 }
 
 void TestCardTable::fanLaysTheDeckOutAndHidesTheHelp() {
@@ -327,7 +330,8 @@ void TestCardTable::fanLaysTheDeckOutAndHidesTheHelp() {
             QCOMPARE(double(Card->Angle()), double(Place.Angle));
             QCOMPARE(QPoint(Card->Left(), Card->Top()), QPoint(Place.Left, Place.Top));
             if (Index > 0)
-                QVERIFY(Order.indexOf(Card) > Order.indexOf(Form.FCards[static_cast<std::size_t>(Index - 1)]));
+                QVERIFY(Order.indexOf(Card) >
+                        Order.indexOf(Form.FCards[static_cast<std::size_t>(Index - 1)]));
         }
     };
     Check();
@@ -361,21 +365,34 @@ void TestCardTable::inclination_data() {
     QTest::addColumn<QString>("degrees");
     QTest::addColumn<int>("card");
     QTest::addColumn<double>("angle");
-    QTest::newRow("the starting texts name no card") << "8" << "30" << -1 << 0.0;
-    QTest::newRow("card 3 at 45") << "3" << "45" << 2 << 45.0;
-    QTest::newRow("card 0 is no card") << "0" << "45" << -1 << 0.0;
-    QTest::newRow("card 6 is no card") << "6" << "45" << -1 << 0.0;
-    QTest::newRow("lowest integer is no card") << "-2147483648" << "45" << -1 << 0.0;
-    QTest::newRow("a tenth becomes its nearest float") << "5" << "0.1" << 4 << double(0.1f);
-    QTest::newRow("an empty number does nothing") << "" << "45" << -1 << 0.0;
-    QTest::newRow("an empty angle does nothing") << "3" << "" << -1 << 0.0;
-    QTest::newRow("hexadecimal card number") << "$2" << "-30" << 1 << -30.0;
-    QTest::newRow("0x10 is card 16, no card") << "0x10" << "45" << -1 << 0.0;
-    QTest::newRow("$10 is card 16, no card") << "$10" << "45" << -1 << 0.0;
-    QTest::newRow("minus zero is card 0, no card") << "-0" << "45" << -1 << 0.0;
+    QTest::newRow("the starting texts name no card") << "8"
+                                                     << "30" << -1 << 0.0;
+    QTest::newRow("card 3 at 45") << "3"
+                                  << "45" << 2 << 45.0;
+    QTest::newRow("card 0 is no card") << "0"
+                                       << "45" << -1 << 0.0;
+    QTest::newRow("card 6 is no card") << "6"
+                                       << "45" << -1 << 0.0;
+    QTest::newRow("lowest integer is no card") << "-2147483648"
+                                               << "45" << -1 << 0.0;
+    QTest::newRow("a tenth becomes its nearest float") << "5"
+                                                       << "0.1" << 4 << double(0.1f);
+    QTest::newRow("an empty number does nothing") << ""
+                                                  << "45" << -1 << 0.0;
+    QTest::newRow("an empty angle does nothing") << "3"
+                                                 << "" << -1 << 0.0;
+    QTest::newRow("hexadecimal card number") << "$2"
+                                             << "-30" << 1 << -30.0;
+    QTest::newRow("0x10 is card 16, no card") << "0x10"
+                                              << "45" << -1 << 0.0;
+    QTest::newRow("$10 is card 16, no card") << "$10"
+                                             << "45" << -1 << 0.0;
+    QTest::newRow("minus zero is card 0, no card") << "-0"
+                                                   << "45" << -1 << 0.0;
     QTest::newRow("ten thousand characters naming card 3")
         << QString(9999, QLatin1Char('0')) + QLatin1Char('3') << "45" << 2 << 45.0;
-    QTest::newRow("an angle of minus zero") << "3" << "-0" << 2 << 0.0;
+    QTest::newRow("an angle of minus zero") << "3"
+                                            << "-0" << 2 << 0.0;
     QTest::newRow("ten thousand characters of angle")
         << "3" << QString(9998, QLatin1Char('0')) + QStringLiteral("45") << 2 << 45.0;
 }
@@ -396,9 +413,9 @@ void TestCardTable::inclination() {
         const long double Want = Index == card ? angle : 0.0;
         const long double Got = Form.FCards[static_cast<std::size_t>(Index)]->Angle();
         QVERIFY2(Got == Want, qPrintable(QStringLiteral("card %1 at %2, expected %3")
-                                              .arg(Index)
-                                              .arg(double(Got), 0, 'g', 17)
-                                              .arg(double(Want), 0, 'g', 17)));
+                                             .arg(Index)
+                                             .arg(double(Got), 0, 'g', 17)
+                                             .arg(double(Want), 0, 'g', 17)));
     }
 }
 
@@ -424,31 +441,51 @@ void TestCardTable::badInclinationShowsTheErrorAndChangesNothing_data() {
     QTest::addColumn<QString>("message");
     const QString Integer = QStringLiteral("'%1' n'est pas une valeur entière correcte.");
     const QString Real = QStringLiteral("'%1' n'est pas une valeur en virgule flottante correcte.");
-    QTest::newRow("letters for the card") << "abc" << "30" << Integer.arg("abc");
-    QTest::newRow("blanks for the card") << "  " << "30" << Integer.arg("  ");
-    QTest::newRow("a sign alone") << "+" << "30" << Integer.arg("+");
-    QTest::newRow("a real card number") << "2.5" << "30" << Integer.arg("2.5");
-    QTest::newRow("accented letters") << "é" << "30" << Integer.arg("é");
-    QTest::newRow("letters for the angle") << "3" << "abc" << Real.arg("abc");
-    QTest::newRow("nan") << "3" << "nan" << Real.arg("nan");
-    QTest::newRow("inf") << "3" << "inf" << Real.arg("inf");
-    QTest::newRow("beyond a float") << "3" << "1e39" << Real.arg("1e39");
-    QTest::newRow("hexadecimal angle") << "3" << "0x10" << Real.arg("0x10");
+    QTest::newRow("letters for the card") << "abc"
+                                          << "30" << Integer.arg("abc");
+    QTest::newRow("blanks for the card") << "  "
+                                         << "30" << Integer.arg("  ");
+    QTest::newRow("a sign alone") << "+"
+                                  << "30" << Integer.arg("+");
+    QTest::newRow("a real card number") << "2.5"
+                                        << "30" << Integer.arg("2.5");
+    QTest::newRow("accented letters") << "é"
+                                      << "30" << Integer.arg("é");
+    QTest::newRow("letters for the angle") << "3"
+                                           << "abc" << Real.arg("abc");
+    QTest::newRow("nan") << "3"
+                         << "nan" << Real.arg("nan");
+    QTest::newRow("inf") << "3"
+                         << "inf" << Real.arg("inf");
+    QTest::newRow("beyond a float") << "3"
+                                    << "1e39" << Real.arg("1e39");
+    QTest::newRow("hexadecimal angle") << "3"
+                                       << "0x10" << Real.arg("0x10");
     const QString Long(10000, QLatin1Char('9'));
     QTest::newRow("ten thousand digits") << Long << "30" << Integer.arg(Long);
-    QTest::newRow("a minus alone for the card") << "-" << "30" << Integer.arg("-");
-    QTest::newRow("1e39 for the card") << "1e39" << "30" << Integer.arg("1e39");
-    QTest::newRow("nan for the card") << "nan" << "30" << Integer.arg("nan");
-    QTest::newRow("inf for the card") << "inf" << "30" << Integer.arg("inf");
-    QTest::newRow("blanks for the angle") << "3" << "  " << Real.arg("  ");
-    QTest::newRow("a plus alone for the angle") << "3" << "+" << Real.arg("+");
-    QTest::newRow("a minus alone for the angle") << "3" << "-" << Real.arg("-");
-    QTest::newRow("$10 for the angle") << "3" << "$10" << Real.arg("$10");
-    QTest::newRow("accented letters for the angle") << "3" << "é" << Real.arg("é");
+    QTest::newRow("a minus alone for the card") << "-"
+                                                << "30" << Integer.arg("-");
+    QTest::newRow("1e39 for the card") << "1e39"
+                                       << "30" << Integer.arg("1e39");
+    QTest::newRow("nan for the card") << "nan"
+                                      << "30" << Integer.arg("nan");
+    QTest::newRow("inf for the card") << "inf"
+                                      << "30" << Integer.arg("inf");
+    QTest::newRow("blanks for the angle") << "3"
+                                          << "  " << Real.arg("  ");
+    QTest::newRow("a plus alone for the angle") << "3"
+                                                << "+" << Real.arg("+");
+    QTest::newRow("a minus alone for the angle") << "3"
+                                                 << "-" << Real.arg("-");
+    QTest::newRow("$10 for the angle") << "3"
+                                       << "$10" << Real.arg("$10");
+    QTest::newRow("accented letters for the angle") << "3"
+                                                    << "é" << Real.arg("é");
     QTest::newRow("ten thousand digits for the angle, beyond the extended range")
         << "3" << Long << Real.arg(Long);
     // The card number is read first: with both wrong, its error is the one shown.
-    QTest::newRow("both wrong") << "x" << "y" << Integer.arg("x");
+    QTest::newRow("both wrong") << "x"
+                                << "y" << Integer.arg("x");
 }
 
 void TestCardTable::badInclinationShowsTheErrorAndChangesNothing() {

@@ -40,7 +40,9 @@ struct EncodeCase {
     int Index;
     Rgb Out;
 };
-void PrintTo(const EncodeCase& Case, std::ostream* Out) { *Out << Case.Name; }
+void PrintTo(const EncodeCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
 
 class Encoding : public testing::TestWithParam<EncodeCase> {};
 
@@ -54,22 +56,21 @@ TEST_P(Encoding, WritesTheKeyColourOfTheFirstMatchingClass) {
 
 INSTANTIATE_TEST_SUITE_P(
     Classes, Encoding,
-    testing::Values(
-        EncodeCase{"white_keeps_index_0", {255, 255, 255}, 0, {255, 255, 255}},
-        EncodeCase{"black_keeps_index_0", {0, 0, 0}, 0, {0, 0, 0}},
-        EncodeCase{"white_for_index_4", {255, 255, 255}, 4, {251, 251, 251}},
-        EncodeCase{"black_for_index_4", {0, 0, 0}, 4, {4, 4, 4}},
-        EncodeCase{"red_for_index_4", {255, 0, 0}, 4, {251, 0, 0}},
-        EncodeCase{"yellow_for_index_4", {255, 255, 0}, 4, {251, 251, 0}},
-        EncodeCase{"blue_for_index_4", {0, 0, 255}, 4, {0, 0, 251}},
-        EncodeCase{"red_threshold_is_inclusive", {203, 40, 40}, 2, {253, 0, 0}},
-        EncodeCase{"white_threshold_is_strict", {203, 210, 210}, 2, {203, 210, 210}},
-        EncodeCase{"yellow_needs_green_above_128", {128, 128, 0}, 2, {128, 128, 0}},
-        EncodeCase{"yellow_takes_red_of_128", {128, 129, 0}, 2, {253, 253, 0}},
-        EncodeCase{"no_class_stays", {200, 200, 100}, 3, {200, 200, 100}},
-        EncodeCase{"table_colour_stays", {0, 128, 128}, 3, {0, 128, 128}},
-        EncodeCase{"hearts_red_for_index_1", {227, 0, 27}, 1, {254, 0, 0}},
-        EncodeCase{"spades_black_for_index_0", {25, 23, 28}, 0, {0, 0, 0}}),
+    testing::Values(EncodeCase{"white_keeps_index_0", {255, 255, 255}, 0, {255, 255, 255}},
+                    EncodeCase{"black_keeps_index_0", {0, 0, 0}, 0, {0, 0, 0}},
+                    EncodeCase{"white_for_index_4", {255, 255, 255}, 4, {251, 251, 251}},
+                    EncodeCase{"black_for_index_4", {0, 0, 0}, 4, {4, 4, 4}},
+                    EncodeCase{"red_for_index_4", {255, 0, 0}, 4, {251, 0, 0}},
+                    EncodeCase{"yellow_for_index_4", {255, 255, 0}, 4, {251, 251, 0}},
+                    EncodeCase{"blue_for_index_4", {0, 0, 255}, 4, {0, 0, 251}},
+                    EncodeCase{"red_threshold_is_inclusive", {203, 40, 40}, 2, {253, 0, 0}},
+                    EncodeCase{"white_threshold_is_strict", {203, 210, 210}, 2, {203, 210, 210}},
+                    EncodeCase{"yellow_needs_green_above_128", {128, 128, 0}, 2, {128, 128, 0}},
+                    EncodeCase{"yellow_takes_red_of_128", {128, 129, 0}, 2, {253, 253, 0}},
+                    EncodeCase{"no_class_stays", {200, 200, 100}, 3, {200, 200, 100}},
+                    EncodeCase{"table_colour_stays", {0, 128, 128}, 3, {0, 128, 128}},
+                    EncodeCase{"hearts_red_for_index_1", {227, 0, 27}, 1, {254, 0, 0}},
+                    EncodeCase{"spades_black_for_index_0", {25, 23, 28}, 0, {0, 0, 0}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 struct DecodeCase {
@@ -77,7 +78,9 @@ struct DecodeCase {
     Rgb Shown;
     int Index;
 };
-void PrintTo(const DecodeCase& Case, std::ostream* Out) { *Out << Case.Name; }
+void PrintTo(const DecodeCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
 
 class Decoding : public testing::TestWithParam<DecodeCase> {};
 
@@ -89,18 +92,17 @@ TEST_P(Decoding, ReadsTheIndexBack) {
               Case.Index);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pixels, Decoding,
-    testing::Values(DecodeCase{"red_of_index_51", {204, 0, 0}, 51},
-                    DecodeCase{"red_at_203_is_no_card", {203, 0, 0}, -1},
-                    DecodeCase{"blue_of_index_126", {0, 0, 129}, 126},
-                    DecodeCase{"dark_grey_is_index_10", {10, 10, 10}, 10},
-                    DecodeCase{"table_is_no_card", {0, 128, 128}, -1},
-                    DecodeCase{"band_silver_is_no_card", {192, 192, 192}, -1},
-                    DecodeCase{"no_class_is_no_card", {200, 200, 100}, -1},
-                    DecodeCase{"yellow_of_index_3", {252, 252, 0}, 3},
-                    DecodeCase{"white_of_index_3", {252, 252, 252}, 3}),
-    [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Pixels, Decoding,
+                         testing::Values(DecodeCase{"red_of_index_51", {204, 0, 0}, 51},
+                                         DecodeCase{"red_at_203_is_no_card", {203, 0, 0}, -1},
+                                         DecodeCase{"blue_of_index_126", {0, 0, 129}, 126},
+                                         DecodeCase{"dark_grey_is_index_10", {10, 10, 10}, 10},
+                                         DecodeCase{"table_is_no_card", {0, 128, 128}, -1},
+                                         DecodeCase{"band_silver_is_no_card", {192, 192, 192}, -1},
+                                         DecodeCase{"no_class_is_no_card", {200, 200, 100}, -1},
+                                         DecodeCase{"yellow_of_index_3", {252, 252, 0}, 3},
+                                         DecodeCase{"white_of_index_3", {252, 252, 252}, 3}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(ColourHelpers, SplitInMemoryOrderAndCompareOnlyRgb) {
     EXPECT_EQ(ColorKey::SplitColor(0x00C08040), (std::array<std::uint8_t, 3>{0xC0, 0x80, 0x40}));
@@ -143,8 +145,9 @@ TEST(ReplaceColorInFrame, InsideTouchesOnlyTheFrameAndOnlyTheGivenColour) {
 }
 
 TEST(ReplaceColorInFrame, EmptyInvertedOrDistantFramesAreHarmless) {
-    for (const Vcl::TRect& Frame : {Vcl::TRect{0, 0, 0, 0}, Vcl::TRect{8, 8, 2, 2},
-                                    Vcl::TRect{-50, -50, -10, -10}, Vcl::TRect{100, 100, 200, 200}}) {
+    for (const Vcl::TRect& Frame :
+         {Vcl::TRect{0, 0, 0, 0}, Vcl::TRect{8, 8, 2, 2}, Vcl::TRect{-50, -50, -10, -10},
+          Vcl::TRect{100, 100, 200, 200}}) {
         Vcl::TBitmap Inside = Filled(6, 4, qRgb(0, 0, 0));
         ColorKey::ReplaceColorInFrame(Inside, Vcl::clBlack, Vcl::clWhite, true, Frame);
         EXPECT_EQ(PixelOf(Inside, 0, 0), (Rgb{0, 0, 0}));
@@ -172,10 +175,9 @@ TEST(EncodeCardIndex, IsIdempotentForEveryIndexTheKeyCarries) {
         for (int y = 0; y < 30; ++y) {
             for (int x = 0; x < 40; ++x) {
                 const Rgb Pixel = PixelOf(Once, x, y);
-                const int Decoded =
-                    ColorKey::DecodeCardIndex(static_cast<std::uint8_t>(Pixel.R),
-                                              static_cast<std::uint8_t>(Pixel.G),
-                                              static_cast<std::uint8_t>(Pixel.B));
+                const int Decoded = ColorKey::DecodeCardIndex(static_cast<std::uint8_t>(Pixel.R),
+                                                              static_cast<std::uint8_t>(Pixel.G),
+                                                              static_cast<std::uint8_t>(Pixel.B));
                 ASSERT_TRUE(Decoded == -1 || Decoded == Index)
                     << "index " << Index << " decoded as " << Decoded;
             }

@@ -15,7 +15,9 @@ struct IntegerCase {
     bool Converts;
     int Value;
 };
-void PrintTo(const IntegerCase& Case, std::ostream* Out) { *Out << Case.Name; }
+void PrintTo(const IntegerCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
 
 class Integers : public testing::TestWithParam<IntegerCase> {};
 
@@ -36,28 +38,23 @@ TEST_P(Integers, ConvertOrRaiseTheIntegerError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, Integers,
-    testing::Values(IntegerCase{"plain", "3", true, 3},
-                    IntegerCase{"leading_blanks", "  12", true, 12},
-                    IntegerCase{"signs", "-7", true, -7}, IntegerCase{"plus", "+7", true, 7},
-                    IntegerCase{"hex_with_dollar", "$10", true, 16},
-                    IntegerCase{"hex_with_0x", "0x10", true, 16},
-                    IntegerCase{"hex_pattern_wraps", "$FFFFFFFF", true, -1},
-                    IntegerCase{"lowest", "-2147483648", true, -2147483647 - 1},
-                    IntegerCase{"highest", "2147483647", true, 2147483647},
-                    IntegerCase{"minus_zero", "-0", true, 0},
-                    IntegerCase{"empty", "", false, 0}, IntegerCase{"blanks", "   ", false, 0},
-                    IntegerCase{"sign_alone", "+", false, 0},
-                    IntegerCase{"minus_alone", "-", false, 0},
-                    IntegerCase{"trailing_blank", "5 ", false, 0},
-                    IntegerCase{"too_high", "2147483648", false, 0},
-                    IntegerCase{"too_low", "-2147483649", false, 0},
-                    IntegerCase{"hex_too_long", "$100000000", false, 0},
-                    IntegerCase{"real", "4.5", false, 0},
-                    IntegerCase{"letters", "abc", false, 0},
-                    IntegerCase{"accented", "é", false, 0},
-                    IntegerCase{"other_digits", QString::fromUtf8("٣"), false, 0},
-                    IntegerCase{"ten_thousand_digits", QString(10000, QLatin1Char('9')), false,
-                                0}),
+    testing::Values(
+        IntegerCase{"plain", "3", true, 3}, IntegerCase{"leading_blanks", "  12", true, 12},
+        IntegerCase{"signs", "-7", true, -7}, IntegerCase{"plus", "+7", true, 7},
+        IntegerCase{"hex_with_dollar", "$10", true, 16},
+        IntegerCase{"hex_with_0x", "0x10", true, 16},
+        IntegerCase{"hex_pattern_wraps", "$FFFFFFFF", true, -1},
+        IntegerCase{"lowest", "-2147483648", true, -2147483647 - 1},
+        IntegerCase{"highest", "2147483647", true, 2147483647},
+        IntegerCase{"minus_zero", "-0", true, 0}, IntegerCase{"empty", "", false, 0},
+        IntegerCase{"blanks", "   ", false, 0}, IntegerCase{"sign_alone", "+", false, 0},
+        IntegerCase{"minus_alone", "-", false, 0}, IntegerCase{"trailing_blank", "5 ", false, 0},
+        IntegerCase{"too_high", "2147483648", false, 0},
+        IntegerCase{"too_low", "-2147483649", false, 0},
+        IntegerCase{"hex_too_long", "$100000000", false, 0}, IntegerCase{"real", "4.5", false, 0},
+        IntegerCase{"letters", "abc", false, 0}, IntegerCase{"accented", "é", false, 0},
+        IntegerCase{"other_digits", QString::fromUtf8("٣"), false, 0},
+        IntegerCase{"ten_thousand_digits", QString(10000, QLatin1Char('9')), false, 0}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 struct RealCase {
@@ -66,7 +63,9 @@ struct RealCase {
     bool Converts;
     long double Value;
 };
-void PrintTo(const RealCase& Case, std::ostream* Out) { *Out << Case.Name; }
+void PrintTo(const RealCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
 
 class Reals : public testing::TestWithParam<RealCase> {
 protected:
@@ -91,21 +90,18 @@ TEST_P(Reals, ConvertOrRaiseTheRealError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, Reals,
-    testing::Values(RealCase{"integer", "45", true, 45}, RealCase{"half", "45.5", true, 45.5L},
-                    RealCase{"blanks_around", " 30 ", true, 30},
-                    RealCase{"exponent", "1e3", true, 1000},
-                    RealCase{"negative_exponent", "-25E-1", true, -2.5L},
-                    RealCase{"leading_point", ".5", true, 0.5L},
-                    RealCase{"trailing_point", "2.", true, 2},
-                    RealCase{"beyond_float_still_real", "1e39", true, 1e39L},
-                    RealCase{"empty", "", false, 0}, RealCase{"sign_alone", "-", false, 0},
-                    RealCase{"point_alone", ".", false, 0},
-                    RealCase{"two_points", "1.2.3", false, 0},
-                    RealCase{"exponent_without_digits", "1e", false, 0},
-                    RealCase{"nan", "nan", false, 0}, RealCase{"inf", "inf", false, 0},
-                    RealCase{"hex", "0x10", false, 0}, RealCase{"comma_in_c_locale", "45,5", false, 0},
-                    RealCase{"beyond_extended", "1e99999", false, 0},
-                    RealCase{"accented", "é", false, 0}),
+    testing::Values(
+        RealCase{"integer", "45", true, 45}, RealCase{"half", "45.5", true, 45.5L},
+        RealCase{"blanks_around", " 30 ", true, 30}, RealCase{"exponent", "1e3", true, 1000},
+        RealCase{"negative_exponent", "-25E-1", true, -2.5L},
+        RealCase{"leading_point", ".5", true, 0.5L}, RealCase{"trailing_point", "2.", true, 2},
+        RealCase{"beyond_float_still_real", "1e39", true, 1e39L}, RealCase{"empty", "", false, 0},
+        RealCase{"sign_alone", "-", false, 0}, RealCase{"point_alone", ".", false, 0},
+        RealCase{"two_points", "1.2.3", false, 0},
+        RealCase{"exponent_without_digits", "1e", false, 0}, RealCase{"nan", "nan", false, 0},
+        RealCase{"inf", "inf", false, 0}, RealCase{"hex", "0x10", false, 0},
+        RealCase{"comma_in_c_locale", "45,5", false, 0},
+        RealCase{"beyond_extended", "1e99999", false, 0}, RealCase{"accented", "é", false, 0}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(Reals, TenThousandDigitsConvert) {

@@ -14,8 +14,8 @@ TEST(Fan, PlacesTheFiveCardsOfTheDeck) {
         long double Angle;
         int Left, Top;
     };
-    const Row Expected[] = {{48, 279, 87}, {36, 332, 108}, {24, 374, 145}, {12, 401, 195},
-                            {0, 409, 250}};
+    const Row Expected[] = {
+        {48, 279, 87}, {36, 332, 108}, {24, 374, 145}, {12, 401, 195}, {0, 409, 250}};
     const Fan::TCentre Centre = Fan::Centre(989, 606, 26, 33);
     for (int Index = 0; Index < 5; ++Index) {
         const Fan::TPlace Place = Fan::Place(Centre, Index, 5);

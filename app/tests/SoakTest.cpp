@@ -37,7 +37,8 @@ unsigned SoakSeed() {
 }
 
 QString IntegerErrorBox(const QString& Text) {
-    return Vcl::ErrorBoxText(QStringLiteral("'%1' n'est pas une valeur entière correcte").arg(Text));
+    return Vcl::ErrorBoxText(
+        QStringLiteral("'%1' n'est pas une valeur entière correcte").arg(Text));
 }
 
 QString RealErrorBox(const QString& Text) {
@@ -221,7 +222,8 @@ private:
     // Pieces of numbers, of almost-numbers and of words, in both edits' alphabets.
     QString Type() {
         static const std::array<QString, 24> Pieces{
-            "0", "1", "2", "3", "4", "5", "6", "9", " ", "+", "-", ".", ",", "e", "E", "$",
+            "0", "1", "2", "3",   "4",   "5",    "6",          "9",
+            " ", "+", "-", ".",   ",",   "e",    "E",          "$",
             "x", "é", "a", "nan", "inf", "1e39", "2147483648", "00000000000000000000"};
         QString Text;
         switch (Below(4)) {

@@ -77,8 +77,8 @@ public:
     QPoint PictureOrigin(int Index) {
         const RotImg::TRotateImage* Card = FForm->FCards[static_cast<std::size_t>(Index)];
         const Vcl::TRect Drawn = const_cast<RotImg::TRotateImage*>(Card)->GetDrawRect();
-        return FForm->TableSurface()->mapTo(FForm.get(),
-                                            QPoint(Card->Left() + Drawn.Left, Card->Top() + Drawn.Top));
+        return FForm->TableSurface()->mapTo(
+            FForm.get(), QPoint(Card->Left() + Drawn.Left, Card->Top() + Drawn.Top));
     }
 
 private:
@@ -100,7 +100,7 @@ inline void EveryCardIsFoundByItsColour(TTableDriver& Table, int MinimumPixels) 
     // Only the table itself: the bars and the help text are windowed controls over it, with
     // white edges of their own that mouse events over them never read.
     QRegion TableArea = QRegion(0, Form.Panel2->height(), Form.width(),
-                            Form.StatusBar1->y() - Form.Panel2->height());
+                                Form.StatusBar1->y() - Form.Panel2->height());
     if (Form.RE1->isVisible())
         TableArea -= QRect(Form.RE1->mapTo(&Form, QPoint(0, 0)), Form.RE1->size());
     std::vector<int> Found(static_cast<std::size_t>(Form.FCardCount), 0);
@@ -164,10 +164,10 @@ inline TErrorBox ExpectErrorBox(const std::function<void()>& Action) {
 
 // The window tests run inside the program's own application object, so a failure that
 // escapes a handler reaches the error box exactly as in the program.
-#define CARDTABLE_TEST_MAIN(Suite)                                                             \
-    int main(int argc, char** argv) {                                                          \
-        Vcl::TApplication Application(argc, argv);                                             \
-        Application.Initialize();                                                              \
-        Suite Tests;                                                                           \
-        return QTest::qExec(&Tests, argc, argv);                                               \
+#define CARDTABLE_TEST_MAIN(Suite)                                                                 \
+    int main(int argc, char** argv) {                                                              \
+        Vcl::TApplication Application(argc, argv);                                                 \
+        Application.Initialize();                                                                  \
+        Suite Tests;                                                                               \
+        return QTest::qExec(&Tests, argc, argv);                                                   \
     }

@@ -243,12 +243,18 @@ void TestMainWindow::failingHandlerShowsTheErrorBoxAndGoesOn() {
 void TestMainWindow::errorBoxText_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("a letter gets a full stop") << "abc" << "abc.";
-    QTest::newRow("a full stop stays single") << "abc." << "abc.";
-    QTest::newRow("a closing quote sorts before the stop") << "'x'" << "'x'";
-    QTest::newRow("a digit sorts after it") << "n°5" << "n°5.";
-    QTest::newRow("an exclamation sorts before it") << "abc!" << "abc!";
-    QTest::newRow("nothing stays nothing") << "" << "";
+    QTest::newRow("a letter gets a full stop") << "abc"
+                                               << "abc.";
+    QTest::newRow("a full stop stays single") << "abc."
+                                              << "abc.";
+    QTest::newRow("a closing quote sorts before the stop") << "'x'"
+                                                           << "'x'";
+    QTest::newRow("a digit sorts after it") << "n°5"
+                                            << "n°5.";
+    QTest::newRow("an exclamation sorts before it") << "abc!"
+                                                    << "abc!";
+    QTest::newRow("nothing stays nothing") << ""
+                                           << "";
 }
 
 void TestMainWindow::errorBoxText() {
@@ -260,9 +266,12 @@ void TestMainWindow::errorBoxText() {
 void TestMainWindow::titleComesFromTheProgramFile_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("title");
-    QTest::newRow("the program") << "/usr/bin/cardtable" << "cardtable";
-    QTest::newRow("capitals after the first") << "/opt/CardTable.bin" << "Cardtable";
-    QTest::newRow("no folder") << "Jeu" << "Jeu";
+    QTest::newRow("the program") << "/usr/bin/cardtable"
+                                 << "cardtable";
+    QTest::newRow("capitals after the first") << "/opt/CardTable.bin"
+                                              << "Cardtable";
+    QTest::newRow("no folder") << "Jeu"
+                               << "Jeu";
 }
 
 void TestMainWindow::titleComesFromTheProgramFile() {

@@ -94,9 +94,8 @@ inline TopDownRaster ReferenceTurn(const TopDownRaster& Picture, long double Ang
             const std::int64_t u = FloorDiv(x * C - y * S) + W / 2;
             const std::int64_t v = FloorDiv(x * S + y * C) + H / 2;
             const bool Inside = 0 <= u && u < W && 0 <= v && v < H;
-            Result.Pixels.push_back(Inside ? Picture.At(static_cast<int>(u),
-                                                        static_cast<int>(H - 1 - v))
-                                           : Background);
+            Result.Pixels.push_back(
+                Inside ? Picture.At(static_cast<int>(u), static_cast<int>(H - 1 - v)) : Background);
         }
     }
     return Result;

@@ -61,7 +61,9 @@ struct PathCase {
     const char* Name;
     TRenderPaths Paths;
 };
-void PrintTo(const PathCase& Case, std::ostream* Out) { *Out << Case.Name; }
+void PrintTo(const PathCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
 
 // Each path forced on its own, then together. Tiles much smaller than the pictures put tile
 // edges inside spans, inside the picture and beside it.
@@ -82,11 +84,11 @@ const PathCase Paths[] = {
 // Right angles and their multiples, angles whose factors truncate to exactly 0 and +-1 without
 // being right angles (so without the centre corrections), tiny angles and angles near 45.
 const long double ExactAndNearAngles[] = {
-    0,      90,     -90,    180,       -180,     270,         -270,        360,
-    -360,   450,    -450,   540,       -540,     630,         -630,        720,
-    1e-12L, -1e-12L, 90 + 1e-10L, -90 - 1e-10L, 180 - 1e-10L, 270 + 1e-10L, 0.0001L, -0.0001L,
-    45,     -45,    44.9999L, 45.0001L, 135,     -135.00001L, 30,          -30,
-    89.9999L, 90.0001L, 0.5L, 359.9999L};
+    0,        90,       -90,         180,          -180,         270,          -270,    360,
+    -360,     450,      -450,        540,          -540,         630,          -630,    720,
+    1e-12L,   -1e-12L,  90 + 1e-10L, -90 - 1e-10L, 180 - 1e-10L, 270 + 1e-10L, 0.0001L, -0.0001L,
+    45,       -45,      44.9999L,    45.0001L,     135,          -135.00001L,  30,      -30,
+    89.9999L, 90.0001L, 0.5L,        359.9999L};
 
 struct SizeCase {
     int W;
@@ -94,10 +96,9 @@ struct SizeCase {
 };
 // Odd and even sides both ways, thin strips and a single pixel; the card, whose sides leave
 // part blocks of eight at the ends of its rows and columns.
-const SizeCase Sizes[] = {{1, 1},  {1, 2},  {2, 1},   {2, 2},   {1, 37},   {37, 1},
-                          {2, 40}, {40, 3}, {3, 2},   {5, 4},   {4, 5},    {8, 8},
-                          {9, 9},  {16, 9}, {17, 33}, {64, 63}, {70, 101}, {71, 100},
-                          {7, 8},  {8, 7},  {139, 213}};
+const SizeCase Sizes[] = {{1, 1},   {1, 2},   {2, 1},    {2, 2},    {1, 37}, {37, 1}, {2, 40},
+                          {40, 3},  {3, 2},   {5, 4},    {4, 5},    {8, 8},  {9, 9},  {16, 9},
+                          {17, 33}, {64, 63}, {70, 101}, {71, 100}, {7, 8},  {8, 7},  {139, 213}};
 
 // The pixel-by-pixel turns are slow to compute, so every path shares them.
 struct ExpectedTurn {
@@ -188,9 +189,9 @@ TEST(ReferencePath, MatchesThePixelByPixelTurn) {
         const TRasterSize Size = RotatedSize(W, H, Angle);
         std::vector<std::uint32_t> Out(static_cast<std::size_t>(Size.Width) * Size.Height);
         const std::vector<std::uint32_t> In = RotImgTest::BottomUp(Picture);
-        ASSERT_TRUE(RotatePixelsReference(TConstRasterView{In.data(), W, W, H}, Angle, Felt,
-                                          TRasterView{Out.data(), Size.Width, Size.Width,
-                                                      Size.Height}));
+        ASSERT_TRUE(
+            RotatePixelsReference(TConstRasterView{In.data(), W, W, H}, Angle, Felt,
+                                  TRasterView{Out.data(), Size.Width, Size.Width, Size.Height}));
         ASSERT_EQ(RotImgTest::FromBottomUp(Out, Size.Width, Size.Height),
                   RotImgTest::ReferenceTurn(Picture, Angle, Felt))
             << W << "x" << H << " at " << static_cast<double>(Angle);

@@ -395,10 +395,8 @@ void TestRotateImage::backgroundIsTheBottomLeftColour() {
 void TestRotateImage::alignLeavesTheAlignedSideAlone_data() {
     QTest::addColumn<int>("align");
     QTest::addColumn<QRect>("bounds");
-    QTest::newRow("top: only the height follows")
-        << int(Vcl::alTop) << QRect(0, 0, 400, 254);
-    QTest::newRow("left: only the width follows")
-        << int(Vcl::alLeft) << QRect(0, 0, 254, 300);
+    QTest::newRow("top: only the height follows") << int(Vcl::alTop) << QRect(0, 0, 400, 254);
+    QTest::newRow("left: only the width follows") << int(Vcl::alLeft) << QRect(0, 0, 254, 300);
     QTest::newRow("client: neither follows") << int(Vcl::alClient) << QRect(0, 0, 400, 300);
 }
 
@@ -483,8 +481,8 @@ void TestRotateImage::paintingShowsExactlyTheTurnedPixels() {
     for (int y = 0; y < Table.height(); ++y) {
         for (int x = 0; x < Table.width(); ++x) {
             const bool Inside = Outline.contains(QPoint(x, y)) && Drawn.contains(x, y);
-            const QRgb Want = Inside ? (Turned.pixel(x - Drawn.left(), y - Drawn.top()) | 0xFF000000u)
-                                     : TealRgb;
+            const QRgb Want =
+                Inside ? (Turned.pixel(x - Drawn.left(), y - Drawn.top()) | 0xFF000000u) : TealRgb;
             Painted += Inside;
             // Every device pixel of the logical pixel shows the colour unchanged.
             for (int dy = 0; dy < Scale; ++dy) {

@@ -46,8 +46,9 @@ struct LetterCase {
     long double Angle;
     std::vector<std::string> Expected;
 };
-void PrintTo(const LetterCase& Case, std::ostream* Out) { *Out << Case.Name; }
-
+void PrintTo(const LetterCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
 
 class SmallPictureTurn : public testing::TestWithParam<LetterCase> {};
 
@@ -63,8 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LetterCase{"quarter_turn_left", 90, {"cf", "be", "ad"}},
                     LetterCase{"quarter_turn_right", -90, {"da", "eb", "fc"}},
                     LetterCase{"half_turn", 180, {"fed", "cba"}},
-                    LetterCase{"three_quarters_of_even_height_loses_bottom_row", 270,
-                               {"a.", "b.", "c."}},
+                    LetterCase{
+                        "three_quarters_of_even_height_loses_bottom_row", 270, {"a.", "b.", "c."}},
                     LetterCase{"eighth_turn", 45, {".bc", "abe", ".d."}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
@@ -81,8 +82,8 @@ TEST(NormalizedAngle, KeepsTheSignWithinOneTurn) {
     struct Row {
         long double Angle, Expected;
     };
-    for (const Row& Case : {Row{450, 90}, Row{-90, -90}, Row{270, 270}, Row{360, 0},
-                            Row{-360, 0}, Row{-450, -90}, Row{540, 180}, Row{720, 0}}) {
+    for (const Row& Case : {Row{450, 90}, Row{-90, -90}, Row{270, 270}, Row{360, 0}, Row{-360, 0},
+                            Row{-450, -90}, Row{540, 180}, Row{720, 0}}) {
         EXPECT_EQ(NormalizedAngle(Case.Angle), Case.Expected) << "angle " << double(Case.Angle);
     }
 }
@@ -93,8 +94,8 @@ TEST(EquivalentAngles, TurnLikeTheirNormalisedAngle) {
     struct Row {
         long double Angle, SameAs;
     };
-    for (const Row& Case : {Row{360, 0}, Row{720, 0}, Row{-360, 0}, Row{450, 90},
-                            Row{-450, -90}, Row{540, 180}}) {
+    for (const Row& Case :
+         {Row{360, 0}, Row{720, 0}, Row{-360, 0}, Row{450, 90}, Row{-450, -90}, Row{540, 180}}) {
         EXPECT_EQ(RotImgTest::Turn(Picture, Case.Angle, Dot),
                   RotImgTest::Turn(Picture, Case.SameAs, Dot))
             << "angle " << double(Case.Angle);
@@ -215,12 +216,11 @@ TopDownRaster TurnTopDownPadded(const TopDownRaster& Picture, long double Angle,
     const TRasterSize Size = RotatedSize(Picture.Width, Picture.Height, Angle);
     const std::ptrdiff_t OutStride = Size.Width + Padding;
     std::vector<std::uint32_t> Out(static_cast<std::size_t>(OutStride) * Size.Height, 0xBEEF);
-    const bool Rendered = RotatePixels(
-        TConstRasterView{In.data() + (Picture.Height - 1) * InStride, -InStride, Picture.Width,
-                         Picture.Height},
-        Angle, Background,
-        TRasterView{Out.data() + (Size.Height - 1) * OutStride, -OutStride, Size.Width,
-                    Size.Height});
+    const bool Rendered = RotatePixels(TConstRasterView{In.data() + (Picture.Height - 1) * InStride,
+                                                        -InStride, Picture.Width, Picture.Height},
+                                       Angle, Background,
+                                       TRasterView{Out.data() + (Size.Height - 1) * OutStride,
+                                                   -OutStride, Size.Width, Size.Height});
     EXPECT_TRUE(Rendered);
     TopDownRaster Result{Size.Width, Size.Height, {}};
     for (int Row = 0; Row < Size.Height; ++Row) {
@@ -274,8 +274,9 @@ struct UnrenderableCase {
     int H;
     long double Angle;
 };
-void PrintTo(const UnrenderableCase& Case, std::ostream* Out) { *Out << Case.Name; }
-
+void PrintTo(const UnrenderableCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
 
 class UnrenderableTurn : public testing::TestWithParam<UnrenderableCase> {};
 
@@ -293,15 +294,15 @@ constexpr long double Infinity = std::numeric_limits<long double>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
     OutOfRange, UnrenderableTurn,
-    testing::Values(
-        UnrenderableCase{"nan", 2, 2, std::numeric_limits<long double>::quiet_NaN()},
-        UnrenderableCase{"plus_infinity", 2, 2, Infinity},
-        UnrenderableCase{"minus_infinity", 2, 2, -Infinity},
-        UnrenderableCase{"zero_width", 0, 2, 0}, UnrenderableCase{"negative_height", 2, -1, 0},
-        UnrenderableCase{"width_beyond_16_bits", 32768, 1, 0},
-        UnrenderableCase{"height_beyond_16_bits_after_quarter_turn", 32768, 1, 90},
-        UnrenderableCase{"diagonal_beyond_16_bits", 30000, 30000, 45},
-        UnrenderableCase{"sum_beyond_32_bits", std::numeric_limits<int>::max(), 3, 30}),
+    testing::Values(UnrenderableCase{"nan", 2, 2, std::numeric_limits<long double>::quiet_NaN()},
+                    UnrenderableCase{"plus_infinity", 2, 2, Infinity},
+                    UnrenderableCase{"minus_infinity", 2, 2, -Infinity},
+                    UnrenderableCase{"zero_width", 0, 2, 0},
+                    UnrenderableCase{"negative_height", 2, -1, 0},
+                    UnrenderableCase{"width_beyond_16_bits", 32768, 1, 0},
+                    UnrenderableCase{"height_beyond_16_bits_after_quarter_turn", 32768, 1, 90},
+                    UnrenderableCase{"diagonal_beyond_16_bits", 30000, 30000, 45},
+                    UnrenderableCase{"sum_beyond_32_bits", std::numeric_limits<int>::max(), 3, 30}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(Range, LargestSidesStillTurn) {

@@ -11,7 +11,9 @@ using namespace RotImg;
 
 namespace {
 
-std::vector<TPoint> Corners(int W, int H) { return {{0, 0}, {W, 0}, {W, H}, {0, H}}; }
+std::vector<TPoint> Corners(int W, int H) {
+    return {{0, 0}, {W, 0}, {W, H}, {0, H}};
+}
 
 struct OutlineCase {
     const char* Name;
@@ -20,8 +22,9 @@ struct OutlineCase {
     long double Angle;
     std::vector<TPoint> Expected;
 };
-void PrintTo(const OutlineCase& Case, std::ostream* Out) { *Out << Case.Name; }
-
+void PrintTo(const OutlineCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
 
 class PictureOutline : public testing::TestWithParam<OutlineCase> {};
 
@@ -38,10 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         OutlineCase{"small_quarter_turn", 3, 2, 90, {{0, 2}, {0, -1}, {2, -1}, {2, 2}}},
         OutlineCase{"card_upright", 139, 213, 0, {{0, 0}, {139, 0}, {139, 213}, {0, 213}}},
-        OutlineCase{"card_half_turn", 139, 213, 180,
-                    {{138, 212}, {-1, 212}, {-1, -1}, {138, -1}}},
-        OutlineCase{"card_quarter_turn", 139, 213, 90,
-                    {{0, 138}, {0, -1}, {213, -1}, {213, 138}}}),
+        OutlineCase{"card_half_turn", 139, 213, 180, {{138, 212}, {-1, 212}, {-1, -1}, {138, -1}}},
+        OutlineCase{"card_quarter_turn", 139, 213, 90, {{0, 138}, {0, -1}, {213, -1}, {213, 138}}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(RotatePoints, NegativeLastIndexOrNonFiniteAngleMapsNothing) {
@@ -66,8 +67,9 @@ struct TransformCase {
     float sx, sy, dx, dy;
     TPoint Expected;
 };
-void PrintTo(const TransformCase& Case, std::ostream* Out) { *Out << Case.Name; }
-
+void PrintTo(const TransformCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
 
 class Transform : public testing::TestWithParam<TransformCase> {};
 
@@ -82,22 +84,21 @@ constexpr float Huge = std::numeric_limits<float>::max();
 
 INSTANTIATE_TEST_SUITE_P(
     Points, Transform,
-    testing::Values(TransformCase{"drawing_position", {0, 0}, 1, 1, 57, 20, {57, 20}},
-                    TransformCase{"ties_go_to_even", {0, 0}, 1, 1, 2.5f, 3.5f, {2, 4}},
-                    TransformCase{"negative_ties_go_to_even", {0, 0}, 1, 1, -2.5f, -3.5f,
-                                  {-2, -4}},
-                    TransformCase{"scaled_tie", {3, 5}, 0.5f, 0.5f, 0, 0, {2, 2}},
-                    TransformCase{"scale_then_shift", {10, 20}, 1.5f, 0.25f, -1, 1, {14, 6}},
-                    TransformCase{"beyond_int_saturates", {1, -1}, Huge, Huge, 0, 0,
-                                  {std::numeric_limits<int>::max(),
-                                   std::numeric_limits<int>::min()}},
-                    TransformCase{"nan_gives_zero",
-                                  {1, 1},
-                                  std::numeric_limits<float>::quiet_NaN(),
-                                  1,
-                                  0,
-                                  0,
-                                  {0, 1}}),
+    testing::Values(
+        TransformCase{"drawing_position", {0, 0}, 1, 1, 57, 20, {57, 20}},
+        TransformCase{"ties_go_to_even", {0, 0}, 1, 1, 2.5f, 3.5f, {2, 4}},
+        TransformCase{"negative_ties_go_to_even", {0, 0}, 1, 1, -2.5f, -3.5f, {-2, -4}},
+        TransformCase{"scaled_tie", {3, 5}, 0.5f, 0.5f, 0, 0, {2, 2}},
+        TransformCase{"scale_then_shift", {10, 20}, 1.5f, 0.25f, -1, 1, {14, 6}},
+        TransformCase{"beyond_int_saturates",
+                      {1, -1},
+                      Huge,
+                      Huge,
+                      0,
+                      0,
+                      {std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}},
+        TransformCase{
+            "nan_gives_zero", {1, 1}, std::numeric_limits<float>::quiet_NaN(), 1, 0, 0, {0, 1}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(TransformPoints, NegativeLastIndexChangesNothing) {
