@@ -49,8 +49,9 @@ void SetBackground(QWidget* Widget, const QColor& Colour) {
     Widget->setAutoFillBackground(true);
 }
 
-int Round(long double Value) {
-    return static_cast<int>(std::rint(Value));
+// The status bar's report of a position.
+QString PositionText(int X, int Y) {
+    return QString::asprintf(" x = %d y = %d", X, Y);
 }
 
 } // namespace
@@ -74,7 +75,6 @@ TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
     SetBackground(Table, QColor(0, 128, 128));
     SetBackground(Panel2, QColor(192, 192, 192));
     StatusBar1->setFont(QApplication::font());
-    edInclinaison->setFocus(Qt::OtherFocusReason);
 
     FHorizontalScroll = new QScrollBar(Qt::Horizontal, this);
     FVerticalScroll = new QScrollBar(Qt::Vertical, this);
@@ -103,14 +103,13 @@ TForm1::~TForm1() {
     }
 }
 
+// Without a frame (no window manager, the headless platform) this is the client size.
 int TForm1::Width() const {
-    const QRect Frame = frameGeometry();
-    return Frame.width() > 0 ? Frame.width() : width();
+    return frameGeometry().width();
 }
 
 int TForm1::Height() const {
-    const QRect Frame = frameGeometry();
-    return Frame.height() > 0 ? Frame.height() : height();
+    return frameGeometry().height();
 }
 
 void TForm1::WireEvents() {
@@ -141,7 +140,7 @@ void TForm1::FormCreate(Vcl::TObject*) {
     FCards.assign(static_cast<std::size_t>(FCardCount), nullptr);
     FPicked = -1;
     FDragging = false;
-    const int Spacing = Round(ImageList1->Width() * 2.0L / 3.0L);
+    const int Spacing = static_cast<int>(std::lrint(ImageList1->Width() * 2.0L / 3.0L));
     const Vcl::TRect Band{5, 5, ImageList1->Width() - 10, ImageList1->Height() - 10};
     for (int Index = 0; Index < FCardCount; ++Index) {
         auto* Card = new RotImg::TRotateImage(this);
@@ -185,12 +184,10 @@ void TForm1::showEvent(QShowEvent* Event) {
 }
 
 bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
-    if (Watched == Table &&
-        (Event->type() == QEvent::ChildAdded || Event->type() == QEvent::ChildRemoved)) {
-        if (auto* Child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(Event)->child())) {
-            if (Event->type() == QEvent::ChildAdded)
-                Child->installEventFilter(this);
-        }
+    // Every control put on the table is watched, so the scroll bars follow it.
+    if (Watched == Table && Event->type() == QEvent::ChildAdded) {
+        if (auto* Child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(Event)->child()))
+            Child->installEventFilter(this);
     }
     if (Watched != Table && Watched->parent() == Table) {
         switch (Event->type()) {
@@ -279,7 +276,7 @@ void TForm1::Grab(Vcl::TObject* Sender, int X, int Y) {
     FPicked = Card;
     LastCursorX = ScreenX;
     LastCursorY = ScreenY;
-    StatusBar1->SetSimpleText(QString::asprintf(" x = %d y = %d", ScreenX, ScreenY));
+    StatusBar1->SetSimpleText(PositionText(ScreenX, ScreenY));
     if (Card >= 0) {
         FDragging = true;
         FGrabCardAngle = FCards[static_cast<std::size_t>(Card)]->Angle();
@@ -295,7 +292,7 @@ void TForm1::RotateImage1MouseDown(Vcl::TObject* Sender, Vcl::TMouseButton, Vcl:
 void TForm1::RotateImage1MouseMove(Vcl::TObject* Sender, Vcl::TShiftState Shift, int X, int Y) {
     StatusBar1->SetSimpleText(QString());
     StatusBar1->Repaint();
-    QString Status = QString::asprintf(" x = %d y = %d", X, Y);
+    QString Status = PositionText(X, Y);
     if (FPicked < 0) {
         Grab(Sender, X, Y);
     }

@@ -110,13 +110,9 @@ TRotateImage::TRotateImage(QWidget* AOwner) : Vcl::TGraphicControl(AOwner) {
 }
 
 TRotateImage::~TRotateImage() {
-    FClipRgn.reset();
-    FSource = nullptr;
-    FOwnedSource.reset();
-    FRotated.reset();
-    // The picture goes last and must not call back into a half-destroyed control.
+    // The members go in reverse order, the picture last; it must not call back into a
+    // half-destroyed control.
     FPicture->OnChange = nullptr;
-    FPicture.reset();
 }
 
 void TRotateImage::Loaded() {
@@ -266,7 +262,6 @@ void TRotateImage::SetTransparent(bool Value) {
     if (Vcl::TGraphic* Graphic = FPicture->Graphic()) {
         // Rebuilds everything through the picture's change notice when the flag changes.
         Graphic->SetTransparent(DrawsItselfTransparently(Graphic) ? true : Value);
-        Graphic = FPicture->Graphic();
         if (FSource != nullptr) {
             FSource->SetTransparent(Graphic->Transparent());
         }
