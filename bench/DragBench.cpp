@@ -287,7 +287,8 @@ void LeftDragOfASceneItem(benchmark::State& State) {
 
 void PrintDragTable(const BenchSummary::TCollectingReporter& Reporter) {
     std::map<std::string, double> Cpu;
-    std::printf("\nOne drag move, end to end (processor time of the window's thread)\n");
+    std::printf("\nOne drag move, end to end (processor time of the whole program, its helper "
+                "threads included)\n");
     std::printf("%-12s %-26s %14s %14s\n", "move", "way", "CPU us/move", "real us/move");
     for (const auto& Result : Reporter.Results()) {
         Cpu[Result.Case + "/" + Result.Way] = Result.CpuMicroseconds;
@@ -315,13 +316,17 @@ int main(int argc, char** argv) {
     Application.Initialize();
     benchmark::Initialize(&argc, argv);
     benchmark::RegisterBenchmark("right_drag/card_table", RightDragOfTheCard)
-        ->Unit(benchmark::kMicrosecond);
+        ->Unit(benchmark::kMicrosecond)
+        ->MeasureProcessCPUTime();
     benchmark::RegisterBenchmark("right_drag/graphics_view_item", RightDragOfASceneItem)
-        ->Unit(benchmark::kMicrosecond);
+        ->Unit(benchmark::kMicrosecond)
+        ->MeasureProcessCPUTime();
     benchmark::RegisterBenchmark("left_drag/card_table", LeftDragOfTheCard)
-        ->Unit(benchmark::kMicrosecond);
+        ->Unit(benchmark::kMicrosecond)
+        ->MeasureProcessCPUTime();
     benchmark::RegisterBenchmark("left_drag/graphics_view_item", LeftDragOfASceneItem)
-        ->Unit(benchmark::kMicrosecond);
+        ->Unit(benchmark::kMicrosecond)
+        ->MeasureProcessCPUTime();
     BenchSummary::TCollectingReporter Reporter("moves/s");
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     benchmark::Shutdown();

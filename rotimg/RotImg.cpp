@@ -190,6 +190,7 @@ void TRotateImage::UpdateRotatedBitmap() {
     Turned->SetTransparentColor(Background);
     Turned->SetTransparent(FSource->Transparent());
     FRotated = std::move(Turned);
+    FOutlined.reset();
 }
 
 void TRotateImage::SetAngle(long double Value) {
@@ -407,16 +408,47 @@ QRegion TRotateImage::PaintedRegion() {
     return Outline->Region().translated(-Left(), -Top()) & Drawn;
 }
 
+const Vcl::TIcon& TRotateImage::OutlinedBitmap(const QRegion& Painted, QPoint Origin) {
+    if (FOutlined != nullptr && FOutlinedRegion == Painted) {
+        return *FOutlined; // a slide of the card moves its outline, not its pixels
+    }
+    const QImage& Turned = FRotated->Handle();
+    const QImage Source = Turned.format() == QImage::Format_RGB32
+                              ? Turned
+                              : Turned.convertToFormat(QImage::Format_RGB32);
+    QImage Outlined(Source.size(), QImage::Format_ARGB32_Premultiplied);
+    Outlined.fill(Qt::transparent);
+    const std::uint8_t* SourceBits = Source.constBits();
+    std::uint8_t* OutlinedBits = Outlined.bits();
+    for (const QRect& Rect : Painted.translated(-Origin) & Outlined.rect()) {
+        for (int Y = Rect.top(); Y <= Rect.bottom(); ++Y) {
+            const auto* From =
+                reinterpret_cast<const QRgb*>(SourceBits + Y * Source.bytesPerLine());
+            auto* To = reinterpret_cast<QRgb*>(OutlinedBits + Y * Outlined.bytesPerLine());
+            for (int X = Rect.left(); X <= Rect.right(); ++X) {
+                // Full alpha: drawn over the table, the colour lands unchanged.
+                To[X] = From[X] | 0xFF000000U;
+            }
+        }
+    }
+    FOutlined = std::make_unique<Vcl::TIcon>(std::move(Outlined));
+    FOutlinedRegion = Painted;
+    return *FOutlined;
+}
+
 void TRotateImage::Paint() {
     Vcl::TCanvas& Canvas = this->Canvas();
     if (!FRotated->Empty()) {
+        const Vcl::TRect R = GetDrawRect();
         if (FRotated->Transparent()) {
-            Canvas.StretchDraw(GetDrawRect(), *FRotated);
+            Canvas.StretchDraw(R, *FRotated);
+        } else if (R.Width() == FRotated->Width() && R.Height() == FRotated->Height()) {
+            Canvas.Draw(R.Left, R.Top, OutlinedBitmap(PaintedRegion(), QPoint(R.Left, R.Top)));
         } else {
             TSavedClip Saved(Canvas);
             Canvas.SelectClipRgn(GetClipRegion());
             Canvas.IntersectClipRect(0, 0, Width(), Height());
-            Canvas.StretchDraw(GetDrawRect(), *FRotated);
+            Canvas.StretchDraw(R, *FRotated);
         }
     }
     if (ComponentStateHas(Vcl::csDesigning)) {

@@ -81,6 +81,10 @@ protected:
     void BuildClipRegion();
     // What the last paint put on the screen, in the control's coordinates.
     QRegion PaintedRegion();
+    // The turned bitmap as an opaque control paints it at its own size: its pixels inside
+    // Painted (control coordinates) and clear around them, so that one plain draw at Origin
+    // shows the card and leaves the table around it, with no clip region to walk.
+    const Vcl::TIcon& OutlinedBitmap(const QRegion& Painted, QPoint Origin);
 
 private:
     static constexpr std::uint8_t DrawRectValid = 1;
@@ -108,6 +112,8 @@ private:
     std::unique_ptr<Vcl::TBitmap> FRotated;
     Vcl::TRect FDrawRect;
     std::unique_ptr<Vcl::TRegion> FClipRgn;
+    std::unique_ptr<Vcl::TIcon> FOutlined; // nullptr until painted, and after each render
+    QRegion FOutlinedRegion;               // what FOutlined shows, in control coordinates
     std::uint8_t FCacheFlags = 0;
     bool FUpdating = false;
 };

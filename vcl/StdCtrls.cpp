@@ -5,6 +5,9 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace Vcl {
 
@@ -101,22 +104,64 @@ TRichEdit::TRichEdit(QWidget* Parent) : QTextEdit(Parent) {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
 }
 
-TStatusBar::TStatusBar(QWidget* Parent) : QStatusBar(Parent), FText(new QLabel(this)) {
+TStatusText::TStatusText(QWidget* Parent) : QWidget(Parent) {
+    setAutoFillBackground(true);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+int TStatusText::Reach(const QString& Text) const {
+    if (Text.isEmpty()) {
+        return 0;
+    }
+    // A line's height of slack covers the overhang of the last glyph.
+    const QFontMetrics Metrics = fontMetrics();
+    return Metrics.horizontalAdvance(Text) + Metrics.height();
+}
+
+void TStatusText::SetText(const QString& Value) {
+    if (Value == FText) {
+        return;
+    }
+    FStale = std::max({FStale, Reach(FText), Reach(Value)});
+    FText = Value;
+    update(0, 0, FStale, height());
+}
+
+void TStatusText::RepaintNow() {
+    if (FStale > 0) {
+        repaint(0, 0, FStale, height());
+    }
+}
+
+QSize TStatusText::sizeHint() const {
+    const QFontMetrics Metrics = fontMetrics();
+    return {Metrics.horizontalAdvance(FText), Metrics.height()};
+}
+
+QSize TStatusText::minimumSizeHint() const {
+    return {0, fontMetrics().height()};
+}
+
+void TStatusText::paintEvent(QPaintEvent*) {
+    FStale = 0;
+    QPainter Painter(this);
+    style()->drawItemText(&Painter, rect(), Qt::AlignLeft | Qt::AlignVCenter, palette(),
+                          isEnabled(), FText, foregroundRole());
+}
+
+TStatusBar::TStatusBar(QWidget* Parent) : QStatusBar(Parent), FText(new TStatusText(this)) {
     setSizeGripEnabled(true);
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(true); // its own face colour, not the table beneath
-    FText->setTextFormat(Qt::PlainText);
-    // An opaque text strip: repainting it on every pointer move leaves the bar behind alone.
-    FText->setAutoFillBackground(true);
     addWidget(FText, 1);
 }
 
 void TStatusBar::SetSimpleText(const QString& Value) {
-    FText->setText(Value);
+    FText->SetText(Value);
 }
 
 void TStatusBar::Repaint() {
-    FText->repaint();
+    FText->RepaintNow();
 }
 
 TImageList::TImageList(int Width, int Height) : FWidth(Width), FHeight(Height) {}

@@ -84,17 +84,39 @@ public:
     void SetVisible(bool Value) { setVisible(Value); }
 };
 
+// One line of text on an opaque strip, drawn as a label draws it. A new text repaints only
+// the stretch the old and the new text cover, not the whole width: the status text changes
+// on every pointer move.
+class TStatusText : public QWidget {
+    Q_OBJECT
+public:
+    explicit TStatusText(QWidget* Parent = nullptr);
+    QString Text() const { return FText; }
+    void SetText(const QString& Value);
+    void RepaintNow(); // what has changed, at once
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+
+private:
+    int Reach(const QString& Text) const; // how far from the left edge Text may paint
+    QString FText;
+    int FStale = 0; // the strip [0, FStale) no longer shows the text
+};
+
 // The strip at the bottom showing one text across its width, with a size grip.
 class TStatusBar : public QStatusBar, public TObject {
     Q_OBJECT
 public:
     explicit TStatusBar(QWidget* Parent = nullptr);
-    QString SimpleText() const { return FText->text(); }
+    QString SimpleText() const { return FText->Text(); }
     void SetSimpleText(const QString& Value);
     void Repaint();
 
 private:
-    QLabel* FText;
+    TStatusText* FText;
 };
 
 // A picture control that holds no picture here and draws nothing.
