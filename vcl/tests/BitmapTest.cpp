@@ -4,9 +4,11 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <functional>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -112,6 +114,60 @@ private slots:
         QCOMPARE(Region->Contains(50, 50), CentreHeld);
         QVERIFY(Region->Contains(50, 10));
         QVERIFY(!Region->Contains(5, 80));
+    }
+
+    // The alternate-fill region is built row by row; it must hold exactly the pixels of the
+    // toolkit's own polygon region for every shape, turned rectangles above all.
+    void alternateRegionEqualsTheToolkitPolygonRegion() {
+        std::mt19937 Random(7);
+        std::uniform_int_distribution<int> Place(-300, 300);
+        std::uniform_real_distribution<double> Turn(0, 2 * 3.14159265358979);
+        std::uniform_int_distribution<int> Side(0, 260);
+        for (int Case = 0; Case < 20000; ++Case) {
+            std::vector<TPoint> Points;
+            if (Case % 3 != 2) {
+                // A card's outline: a rectangle turned about its middle, corners rounded.
+                const double Angle =
+                    Case % 10 == 0 ? (Case / 10 % 8) * 3.14159265358979 / 4 : Turn(Random);
+                const double W = Side(Random), H = Side(Random);
+                const double CX = Place(Random) / 2.0, CY = Place(Random) / 2.0;
+                for (int Corner = 0; Corner < 4; ++Corner) {
+                    const double X = (Corner == 1 || Corner == 2 ? W : 0) - W / 2;
+                    const double Y = (Corner >= 2 ? H : 0) - H / 2;
+                    Points.push_back({static_cast<int>(std::lround(CX + X * std::cos(Angle) -
+                                                                   Y * std::sin(Angle))),
+                                      static_cast<int>(std::lround(CY + X * std::sin(Angle) +
+                                                                   Y * std::cos(Angle)))});
+                }
+            } else {
+                // Any polygon: crossed, concave, with repeated and collinear points.
+                const int Count = 3 + Case % 6;
+                for (int Point = 0; Point < Count; ++Point)
+                    Points.push_back(
+                        {Place(Random) / (1 + Point % 3), Place(Random) / (1 + Point % 2)});
+            }
+            QPolygon Polygon;
+            for (const TPoint& Point : Points)
+                Polygon << QPoint(Point.X, Point.Y);
+            const QRegion Expected(Polygon, Qt::OddEvenFill);
+            const QRegion Built =
+                CreatePolygonRgn(Points.data(), static_cast<int>(Points.size()), ALTERNATE)
+                    ->Region();
+            if (!Built.xored(Expected).isEmpty()) {
+                QString Where;
+                for (const TPoint& Point : Points)
+                    Where += QStringLiteral("(%1,%2) ").arg(Point.X).arg(Point.Y);
+                QFAIL(qPrintable(QStringLiteral("pixels differ for ") + Where));
+            }
+        }
+    }
+
+    // An upright outline is one rectangle, so drawing under it takes the fast rectangular clip.
+    void uprightOutlineIsOneRectangle() {
+        const TPoint Card[] = {{10, 20}, {149, 20}, {149, 233}, {10, 233}};
+        const QRegion Region = CreatePolygonRgn(Card, 4, ALTERNATE)->Region();
+        QCOMPARE(Region.rectCount(), 1);
+        QCOMPARE(Region.boundingRect(), QRect(10, 20, 139, 213));
     }
 
     void tooFewPointsGiveAnEmptyRegion() {
