@@ -2,6 +2,7 @@
 #include "app/MainWindow.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCursor>
 #include <QEvent>
 #include <QFont>
@@ -392,13 +393,29 @@ Vcl::TColor ScreenPixelAtCursor(int& X, int& Y) {
     if (!Form1->rect().contains(Local)) {
         return Vcl::clTeal;
     }
-    // The window's own rendering at the cursor: exactly the colours it puts on the screen.
-    const QImage Pixel = Form1->grab(QRect(Local, QSize(1, 1))).toImage();
-    if (Pixel.isNull()) {
-        return Vcl::clTeal;
-    }
-    const QRgb Shown = Pixel.pixel(0, 0);
+    const QRgb Shown = ShownPixel(*Form1, Local);
     return Vcl::RGB(qRed(Shown), qGreen(Shown), qBlue(Shown));
+}
+
+// The colour the window shows at Local. Its backing store holds exactly what it last put on
+// the screen; repaints still pending are done first, so a change of a moment ago is seen.
+// Where the platform keeps no such image, the window renders that one pixel instead.
+QRgb ShownPixel(QWidget& Window, QPoint Local) {
+    QCoreApplication::sendPostedEvents(&Window, QEvent::UpdateRequest);
+    if (QBackingStore* Store = Window.backingStore()) {
+        QPaintDevice* Device = Store->paintDevice();
+        if (Device != nullptr && Device->devType() == QInternal::Image) {
+            const auto* Shown = static_cast<const QImage*>(Device);
+            const qreal Ratio = Shown->devicePixelRatio();
+            const QPoint At(static_cast<int>(std::floor(Local.x() * Ratio)),
+                            static_cast<int>(std::floor(Local.y() * Ratio)));
+            if (Shown->rect().contains(At)) {
+                return Shown->pixel(At);
+            }
+        }
+    }
+    const QImage Pixel = Window.grab(QRect(Local, QSize(1, 1))).toImage();
+    return Pixel.isNull() ? qRgb(0, 128, 128) : Pixel.pixel(0, 0);
 }
 
 int CardUnderCursor(int& X, int& Y) {

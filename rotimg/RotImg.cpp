@@ -3,6 +3,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -420,15 +421,16 @@ const Vcl::TIcon& TRotateImage::OutlinedBitmap(const QRegion& Painted, QPoint Or
     Outlined.fill(Qt::transparent);
     const std::uint8_t* SourceBits = Source.constBits();
     std::uint8_t* OutlinedBits = Outlined.bits();
+    const qsizetype SourceStride = Source.bytesPerLine();
+    const qsizetype OutlinedStride = Outlined.bytesPerLine();
     for (const QRect& Rect : Painted.translated(-Origin) & Outlined.rect()) {
+        const int Left = Rect.left();
+        const int Count = Rect.width();
         for (int Y = Rect.top(); Y <= Rect.bottom(); ++Y) {
-            const auto* From =
-                reinterpret_cast<const QRgb*>(SourceBits + Y * Source.bytesPerLine());
-            auto* To = reinterpret_cast<QRgb*>(OutlinedBits + Y * Outlined.bytesPerLine());
-            for (int X = Rect.left(); X <= Rect.right(); ++X) {
-                // Full alpha: drawn over the table, the colour lands unchanged.
-                To[X] = From[X] | 0xFF000000U;
-            }
+            const auto* From = reinterpret_cast<const QRgb*>(SourceBits + Y * SourceStride) + Left;
+            auto* To = reinterpret_cast<QRgb*>(OutlinedBits + Y * OutlinedStride) + Left;
+            // Full alpha: drawn over the table, the colour lands unchanged.
+            std::transform(From, From + Count, To, [](QRgb Pixel) { return Pixel | 0xFF000000U; });
         }
     }
     FOutlined = std::make_unique<Vcl::TIcon>(std::move(Outlined));

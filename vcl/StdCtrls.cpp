@@ -122,8 +122,10 @@ void TStatusText::SetText(const QString& Value) {
     if (Value == FText) {
         return;
     }
-    FStale = std::max({FStale, Reach(FText), Reach(Value)});
+    const int NewReach = Reach(Value);
+    FStale = std::max({FStale, FReach, NewReach});
     FText = Value;
+    FReach = NewReach;
     update(0, 0, FStale, height());
 }
 

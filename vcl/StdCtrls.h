@@ -103,6 +103,7 @@ protected:
 private:
     int Reach(const QString& Text) const; // how far from the left edge Text may paint
     QString FText;
+    int FReach = 0; // Reach(FText)
     int FStale = 0; // the strip [0, FStale) no longer shows the text
 };
 
