@@ -148,9 +148,6 @@ struct TTurn {
     // The picture pixel at offset 0, 0 from the picture's centre, so that samples are
     // addressed straight by the shifted fixed-point terms.
     const std::uint32_t* Centre;
-    // 1 / C and 1 / S (0 for a factor of 0), so that the spans of a row cost no division.
-    double InverseC;
-    double InverseS;
 };
 
 // The columns [First, End) of a result row whose samples lie inside the picture; outside
@@ -206,61 +203,105 @@ TRowTerms RowTerms(const TTurn& Turn, int Row) {
             Turn.FirstX * Turn.Geometry.S + y * Turn.Geometry.C};
 }
 
-// Narrows [First, End) to the columns c where Lowest <= Start + c * Step <= Highest. The two
-// quotients are estimated with the step's reciprocal, whose rounding is far below a column,
-// then moved onto the exact edge columns by the test itself.
-inline __attribute__((always_inline)) void NarrowToRange(std::int64_t Start, std::int64_t Step,
-                                                         double Inverse, std::int64_t Lowest,
-                                                         std::int64_t Highest, std::int64_t& First,
-                                                         std::int64_t& End) {
-    if (Step == 0) {
-        if (Start < Lowest || Start > Highest) {
-            End = First;
+// One bound of a row's span, Start + c * Step against a limit, followed down the rows: from
+// row to row Start moves by a constant, so the quotient that gives the bound's column moves
+// by a constant quotient and remainder, with no division or multiplication on the way.
+class TBoundWalk {
+public:
+    // Numerator / Step for the first row; Change is what Numerator gains each row.
+    TBoundWalk(std::int64_t Numerator, std::int64_t Change, std::int64_t Step)
+        : FStep(Step), FQuotient(FloorDivide(Numerator, Step)),
+          FRemainder(Numerator - FQuotient * Step), FChangeQuotient(FloorDivide(Change, Step)),
+          FChangeRemainder(Change - FChangeQuotient * Step) {}
+    std::int64_t Floor() const { return FQuotient; }
+    std::int64_t Ceiling() const { return FQuotient + (FRemainder != 0 ? 1 : 0); }
+    void NextRow() {
+        FQuotient += FChangeQuotient;
+        FRemainder += FChangeRemainder;
+        if (FRemainder >= FStep) {
+            FRemainder -= FStep;
+            ++FQuotient;
         }
-        return;
     }
-    if (Step < 0) {
-        // The same range walked the other way: -Highest <= -Start + c * -Step <= -Lowest.
-        const std::int64_t NegatedLowest = -Highest;
-        Highest = -Lowest;
-        Lowest = NegatedLowest;
-        Start = -Start;
-        Step = -Step;
-        Inverse = -Inverse;
-    }
-    std::int64_t Low = static_cast<std::int64_t>(static_cast<double>(Lowest - Start) * Inverse);
-    while (Start + Low * Step < Lowest) {
-        ++Low;
-    }
-    while (Start + (Low - 1) * Step >= Lowest) {
-        --Low;
-    }
-    std::int64_t High = static_cast<std::int64_t>(static_cast<double>(Highest - Start) * Inverse);
-    while (Start + High * Step > Highest) {
-        --High;
-    }
-    while (Start + (High + 1) * Step <= Highest) {
-        ++High;
-    }
-    First = std::max(First, Low);
-    End = std::min(End, High + 1);
-}
 
-// u = floor(U / 65536) + cx lies in 0..W-1 exactly when -cx * 65536 <= U <= (W - cx) * 65536
-// - 1, a linear bound on the term, and likewise for v. Within the result's columns the 32-bit
-// terms do not overflow, so these bounds over 64 bits give the per-pixel test's columns. The
-// span is one run of columns, since u and v each move one way along a row.
-TSpan RowSpan(const TTurn& Turn, int Row) {
-    const TTurnGeometry& G = Turn.Geometry;
-    const TRowTerms Terms = RowTerms(Turn, Row);
-    std::int64_t First = 0;
-    std::int64_t End = G.NW;
-    NarrowToRange(Terms.U, G.C, Turn.InverseC, -static_cast<std::int64_t>(G.cx) * One,
-                  static_cast<std::int64_t>(G.W - G.cx) * One - 1, First, End);
-    NarrowToRange(Terms.V, G.S, Turn.InverseS, -static_cast<std::int64_t>(G.cy) * One,
-                  static_cast<std::int64_t>(G.H - G.cy) * One - 1, First, End);
-    return First < End ? TSpan{static_cast<int>(First), static_cast<int>(End)} : TSpan{0, 0};
-}
+private:
+    std::int64_t FStep; // > 0
+    std::int64_t FQuotient;
+    std::int64_t FRemainder; // 0 <= FRemainder < FStep
+    std::int64_t FChangeQuotient;
+    std::int64_t FChangeRemainder;
+};
+
+// The columns c where Lowest <= Start + c * Step <= Highest, row after row, Start gaining
+// StartChange each row.
+class TRangeWalk {
+public:
+    TRangeWalk(std::int64_t Start, std::int64_t StartChange, std::int64_t Step, std::int64_t Lowest,
+               std::int64_t Highest)
+        : FStep(Step), FStart(Start), FStartChange(StartChange), FLowest(Lowest), FHighest(Highest),
+          // A negative step walks the same range the other way:
+          // -Highest <= -Start + c * -Step <= -Lowest.
+          FLow(Step > 0 ? Lowest - Start : Start - Highest, Step > 0 ? -StartChange : StartChange,
+               Step != 0 ? std::abs(Step) : 1),
+          FHigh(Step > 0 ? Highest - Start : Start - Lowest, Step > 0 ? -StartChange : StartChange,
+                Step != 0 ? std::abs(Step) : 1) {}
+    void Narrow(std::int64_t& First, std::int64_t& End) const {
+        if (FStep == 0) {
+            if (FStart < FLowest || FStart > FHighest) {
+                End = First;
+            }
+            return;
+        }
+        First = std::max(First, FLow.Ceiling());
+        End = std::min(End, FHigh.Floor() + 1);
+    }
+    void NextRow() {
+        FStart += FStartChange;
+        FLow.NextRow();
+        FHigh.NextRow();
+    }
+
+private:
+    std::int64_t FStep;
+    std::int64_t FStart;
+    std::int64_t FStartChange;
+    std::int64_t FLowest;
+    std::int64_t FHighest;
+    TBoundWalk FLow;
+    TBoundWalk FHigh;
+};
+
+// The spans of consecutive rows from FirstRow on, at a few additions a row. u = floor(U /
+// 65536) + cx lies in 0..W-1 exactly when -cx * 65536 <= U <= (W - cx) * 65536 - 1, a linear
+// bound on the term, and likewise for v. Within the result's columns the 32-bit terms do not
+// overflow, so these bounds over 64 bits give the per-pixel test's columns. The span is one
+// run of columns, since u and v each move one way along a row.
+class TSpanWalk {
+public:
+    TSpanWalk(const TTurn& Turn, int FirstRow)
+        : FWidth(Turn.Geometry.NW),
+          FU(RowTerms(Turn, FirstRow).U, -static_cast<std::int64_t>(Turn.Geometry.S),
+             Turn.Geometry.C, -static_cast<std::int64_t>(Turn.Geometry.cx) * One,
+             static_cast<std::int64_t>(Turn.Geometry.W - Turn.Geometry.cx) * One - 1),
+          FV(RowTerms(Turn, FirstRow).V, Turn.Geometry.C, Turn.Geometry.S,
+             -static_cast<std::int64_t>(Turn.Geometry.cy) * One,
+             static_cast<std::int64_t>(Turn.Geometry.H - Turn.Geometry.cy) * One - 1) {}
+    // The current row's span; then the walk moves on to the next row.
+    TSpan Next() {
+        std::int64_t First = 0;
+        std::int64_t End = FWidth;
+        FU.Narrow(First, End);
+        FV.Narrow(First, End);
+        FU.NextRow();
+        FV.NextRow();
+        return First < End ? TSpan{static_cast<int>(First), static_cast<int>(End)} : TSpan{0, 0};
+    }
+
+private:
+    std::int64_t FWidth;
+    TRangeWalk FU;
+    TRangeWalk FV;
+};
 
 std::uint32_t* ResultRow(const TTurn& Turn, int Row) {
     return Turn.Result.Bottom + Row * Turn.Result.Stride;
@@ -430,23 +471,24 @@ TRowPart ChooseRowPart(const TTurn& Turn, TSampling Sampling) {
 void RenderGeneralRows(const TTurn& Turn, TRowPart RowPart, int TileSide, int FirstRow,
                        int EndRow) {
     const int NW = Turn.Geometry.NW;
+    TSpanWalk Spans(Turn, FirstRow);
     if (TileSide <= 0 || TileSide >= NW) {
         for (int Row = FirstRow; Row < EndRow; ++Row) {
-            RowPart(Turn, Row, RowSpan(Turn, Row), 0, NW);
+            RowPart(Turn, Row, Spans.Next(), 0, NW);
         }
         return;
     }
     // A band of rows at a time, tile by tile across it: the spans of the band are found once.
-    std::vector<TSpan> Spans(static_cast<std::size_t>(TileSide));
+    std::vector<TSpan> BandSpans(static_cast<std::size_t>(TileSide));
     for (int BandRow = FirstRow; BandRow < EndRow; BandRow += TileSide) {
         const int BandEnd = std::min(EndRow, BandRow + TileSide);
         for (int Row = BandRow; Row < BandEnd; ++Row) {
-            Spans[static_cast<std::size_t>(Row - BandRow)] = RowSpan(Turn, Row);
+            BandSpans[static_cast<std::size_t>(Row - BandRow)] = Spans.Next();
         }
         for (int From = 0; From < NW; From += TileSide) {
             const int To = std::min(NW, From + TileSide);
             for (int Row = BandRow; Row < BandEnd; ++Row) {
-                RowPart(Turn, Row, Spans[static_cast<std::size_t>(Row - BandRow)], From, To);
+                RowPart(Turn, Row, BandSpans[static_cast<std::size_t>(Row - BandRow)], From, To);
             }
         }
     }
@@ -792,9 +834,7 @@ bool RotatePixels(TConstRasterView Picture, long double Angle, std::uint32_t Bac
                Background,
                -(Geometry.NW - 1 - Geometry.hx),
                -(Geometry.NH - 1 - Geometry.hy),
-               Picture.Bottom + Geometry.cy * Picture.Stride + Geometry.cx,
-               Geometry.C != 0 ? 1.0 / Geometry.C : 0.0,
-               Geometry.S != 0 ? 1.0 / Geometry.S : 0.0};
+               Picture.Bottom + Geometry.cy * Picture.Stride + Geometry.cx};
     RenderTurn(Turn, Paths);
     return true;
 }
