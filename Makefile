@@ -29,13 +29,16 @@ test-asan: deps
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan
 
+# Each benchmark runs five times; the tables use the medians.
+BENCH_RUNS ?= --benchmark_repetitions=5 --benchmark_display_aggregates_only=true
+
 bench: deps
 	@bash scripts/install-deps libopencv-imgproc-dev
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
-	@if [ -x build/release/bench/rotimg_bench ]; then build/release/bench/rotimg_bench; \
+	@if [ -x build/release/bench/rotimg_bench ]; then build/release/bench/rotimg_bench $(BENCH_RUNS); \
 	else echo "make bench: no benchmark is part of this build yet" >&2; exit 1; fi
-	QT_QPA_PLATFORM=offscreen build/release/bench/cardtable_drag_bench
+	QT_QPA_PLATFORM=offscreen build/release/bench/cardtable_drag_bench $(BENCH_RUNS)
 
 package: all
 	cd build/release && cpack -G DEB

@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -28,14 +29,16 @@ inline std::pair<std::string, std::string> SplitName(std::string Name) {
     return {Name.substr(0, Slash), Name.substr(Slash + 1)};
 }
 
-// The console output as usual, with every run's rate kept for the table at the end.
+// The console output as usual, with every benchmark's rate kept for the table at the end.
+// When the runs are repeated, the median of the repetitions stands for the benchmark: on a
+// shared machine a single run can be slowed by a neighbour.
 class TCollectingReporter : public benchmark::ConsoleReporter {
 public:
     struct TResult {
         std::string Case;
         std::string Way;
         double Rate;            // Mpixel/s, or moves/s for the drag
-        double CpuMicroseconds; // this thread's processor time per iteration
+        double CpuMicroseconds; // processor time per iteration
         double RealMicroseconds;
     };
 
@@ -43,17 +46,25 @@ public:
 
     void ReportRuns(const std::vector<Run>& Runs) override {
         for (const Run& Each : Runs) {
-            if (Each.run_type != Run::RT_Iteration || Each.error_occurred) {
+            const bool Median = Each.run_type == Run::RT_Aggregate && Each.aggregate_name == "median";
+            if ((Each.run_type != Run::RT_Iteration && !Median) || Each.error_occurred) {
                 continue;
             }
             const auto Counter = Each.counters.find(FCounterName);
-            auto [Case, Way] = SplitName(Each.benchmark_name());
-            FResults.push_back(
-                {std::move(Case), std::move(Way),
-                 Counter != Each.counters.end() ? Counter->second.value : 0.0,
-                 Each.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(Each.time_unit) * 1e6,
-                 Each.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(Each.time_unit) *
-                     1e6});
+            auto [Case, Way] = SplitName(Each.run_name.str());
+            TResult Result{Case, Way, Counter != Each.counters.end() ? Counter->second.value : 0.0,
+                           Each.GetAdjustedCPUTime() /
+                               benchmark::GetTimeUnitMultiplier(Each.time_unit) * 1e6,
+                           Each.GetAdjustedRealTime() /
+                               benchmark::GetTimeUnitMultiplier(Each.time_unit) * 1e6};
+            auto Known = std::find_if(FResults.begin(), FResults.end(), [&](const TResult& Old) {
+                return Old.Case == Result.Case && Old.Way == Result.Way;
+            });
+            if (Known == FResults.end()) {
+                FResults.push_back(std::move(Result));
+            } else if (Median) {
+                *Known = std::move(Result);
+            }
         }
         ConsoleReporter::ReportRuns(Runs);
     }

@@ -207,13 +207,13 @@ void TRotateImage::SetAngle(long double Value) {
     // Only the old and the new turned picture need painting again: a drag turns a card on
     // every move, and the rest of its square shows what lies beneath. Their bounding box is
     // cheaper to repaint than the two outlines themselves, whose regions are a rectangle a row.
-    const QRegion Before = PaintedRegion();
+    const QRect Before = PaintedRegion().boundingRect();
     UpdateRotatedBitmap();
     FCacheFlags = 0;
     if (AutoSize() && !FUniqueSize) {
         AdjustSize();
     }
-    update((Before | PaintedRegion()).boundingRect());
+    update(Before | PaintedRegion().boundingRect());
     DoRotation();
 }
 
@@ -395,6 +395,14 @@ void TRotateImage::BuildClipRegion() {
 }
 
 QRegion TRotateImage::PaintedRegion() {
+    if ((FCacheFlags & PaintedRgnValid) == 0) {
+        FPaintedRgn = BuildPaintedRegion();
+        FCacheFlags |= PaintedRgnValid;
+    }
+    return FPaintedRgn;
+}
+
+QRegion TRotateImage::BuildPaintedRegion() {
     if (FRotated->Empty()) {
         return {};
     }
@@ -417,22 +425,45 @@ const Vcl::TIcon& TRotateImage::OutlinedBitmap(const QRegion& Painted, QPoint Or
     const QImage Source = Turned.format() == QImage::Format_RGB32
                               ? Turned
                               : Turned.convertToFormat(QImage::Format_RGB32);
+    // Written in one pass, row by row: clear up to each span of the outline, the span's
+    // pixels, clear after the last. The region's rectangles come in bands of equal rows,
+    // sorted left to right within a band.
     QImage Outlined(Source.size(), QImage::Format_ARGB32_Premultiplied);
-    Outlined.fill(Qt::transparent);
     const std::uint8_t* SourceBits = Source.constBits();
     std::uint8_t* OutlinedBits = Outlined.bits();
     const qsizetype SourceStride = Source.bytesPerLine();
     const qsizetype OutlinedStride = Outlined.bytesPerLine();
-    for (const QRect& Rect : Painted.translated(-Origin) & Outlined.rect()) {
-        const int Left = Rect.left();
-        const int Count = Rect.width();
-        for (int Y = Rect.top(); Y <= Rect.bottom(); ++Y) {
-            const auto* From = reinterpret_cast<const QRgb*>(SourceBits + Y * SourceStride) + Left;
-            auto* To = reinterpret_cast<QRgb*>(OutlinedBits + Y * OutlinedStride) + Left;
-            // Full alpha: drawn over the table, the colour lands unchanged.
-            std::transform(From, From + Count, To, [](QRgb Pixel) { return Pixel | 0xFF000000U; });
+    const int Width = Outlined.width();
+    const auto ClearRows = [&](int From, int To) {
+        for (int Y = From; Y < To; ++Y) {
+            std::fill_n(reinterpret_cast<QRgb*>(OutlinedBits + Y * OutlinedStride), Width, 0U);
         }
+    };
+    const QRegion Inside = Painted.translated(-Origin) & Outlined.rect();
+    int NextRow = 0;
+    for (auto Band = Inside.begin(); Band != Inside.end();) {
+        auto BandEnd = Band;
+        while (BandEnd != Inside.end() && BandEnd->top() == Band->top()) {
+            ++BandEnd;
+        }
+        ClearRows(NextRow, Band->top());
+        for (int Y = Band->top(); Y <= Band->bottom(); ++Y) {
+            const auto* From = reinterpret_cast<const QRgb*>(SourceBits + Y * SourceStride);
+            auto* To = reinterpret_cast<QRgb*>(OutlinedBits + Y * OutlinedStride);
+            int Column = 0;
+            for (auto Span = Band; Span != BandEnd; ++Span) {
+                std::fill(To + Column, To + Span->left(), 0U);
+                // Full alpha: drawn over the table, the colour lands unchanged.
+                std::transform(From + Span->left(), From + Span->right() + 1, To + Span->left(),
+                               [](QRgb Pixel) { return Pixel | 0xFF000000U; });
+                Column = Span->right() + 1;
+            }
+            std::fill(To + Column, To + Width, 0U);
+        }
+        NextRow = Band->bottom() + 1;
+        Band = BandEnd;
     }
+    ClearRows(NextRow, Outlined.height());
     FOutlined = std::make_unique<Vcl::TIcon>(std::move(Outlined));
     FOutlinedRegion = Painted;
     return *FOutlined;

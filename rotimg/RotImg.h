@@ -81,6 +81,7 @@ protected:
     void BuildClipRegion();
     // What the last paint put on the screen, in the control's coordinates.
     QRegion PaintedRegion();
+    QRegion BuildPaintedRegion();
     // The turned bitmap as an opaque control paints it at its own size: its pixels inside
     // Painted (control coordinates) and clear around them, so that one plain draw at Origin
     // shows the card and leaves the table around it, with no clip region to walk.
@@ -89,6 +90,7 @@ protected:
 private:
     static constexpr std::uint8_t DrawRectValid = 1;
     static constexpr std::uint8_t ClipRgnValid = 2;
+    static constexpr std::uint8_t PaintedRgnValid = 4;
 
     double AngleProperty() const { return static_cast<double>(FAngle); }
     void SetAngleProperty(double Value) { SetAngle(Value); }
@@ -112,6 +114,7 @@ private:
     std::unique_ptr<Vcl::TBitmap> FRotated;
     Vcl::TRect FDrawRect;
     std::unique_ptr<Vcl::TRegion> FClipRgn;
+    QRegion FPaintedRgn;                   // PaintedRegion, while PaintedRgnValid
     std::unique_ptr<Vcl::TIcon> FOutlined; // nullptr until painted, and after each render
     QRegion FOutlinedRegion;               // what FOutlined shows, in control coordinates
     std::uint8_t FCacheFlags = 0;

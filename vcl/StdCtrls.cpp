@@ -113,9 +113,14 @@ int TStatusText::Reach(const QString& Text) const {
     if (Text.isEmpty()) {
         return 0;
     }
-    // A line's height of slack covers the overhang of the last glyph.
+    // The advances of the characters one by one, with no shaping of the whole text; a
+    // line's height of slack covers kerning and the overhang of the last glyph.
     const QFontMetrics Metrics = fontMetrics();
-    return Metrics.horizontalAdvance(Text) + Metrics.height();
+    int Advance = 0;
+    for (const QChar Character : Text) {
+        Advance += Metrics.horizontalAdvance(Character);
+    }
+    return Advance + Metrics.height();
 }
 
 void TStatusText::SetText(const QString& Value) {
