@@ -35,6 +35,7 @@ private slots:
     void buildingRecoloursEachCardWithItsIndex();
     void everyCardIsFoundByItsColourAtStart();
     void cardUnderCursorReadsTheShownPixel();
+    void readBackSeesAChangeNotYetPainted();
     void pressOnTheTableGrabsNothing();
     void pressFindsTheCardSeenNotTheControlPressed();
     void leftDragMovesTheCardByThePointersMove();
@@ -154,6 +155,28 @@ void TestCardTable::cardUnderCursorReadsTheShownPixel() {
     QCOMPARE(CardUnderCursor(X, Y), -1);
     Table.PointerTo(QPoint(-50, -50)); // outside the window
     QCOMPARE(CardUnderCursor(X, Y), -1);
+}
+
+// The read-back answers what the window shows once it has painted what is pending: a card
+// slid a moment ago, with no event handled since, is found where it now lies, and the
+// colours read are the window's own pixels.
+void TestCardTable::readBackSeesAChangeNotYetPainted() {
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    const QPoint Bare(850, 300);
+    Table.PointerTo(Bare);
+    int X = 0, Y = 0;
+    QCOMPARE(CardUnderCursor(X, Y), -1);
+    RotImg::TRotateImage* King = Form.FCards[4];
+    const QPoint To = Form.TableSurface()->mapFrom(&Form, Bare);
+    King->SetLeft(To.x() - King->Width() / 2);
+    King->SetTop(To.y() - King->Height() / 2);
+    QCOMPARE(CardUnderCursor(X, Y), 4);
+    const QImage Shown = Table.Shown();
+    for (const QPoint At : {Bare, QPoint(870, 330), QPoint(300, 150), Table.PictureOrigin(0)}) {
+        const int Ratio = static_cast<int>(Shown.devicePixelRatio());
+        QCOMPARE(ShownPixel(Form, At) & 0xFFFFFF, Shown.pixel(At * Ratio) & 0xFFFFFF);
+    }
 }
 
 void TestCardTable::pressOnTheTableGrabsNothing() {
