@@ -722,6 +722,9 @@ void RenderUnitRows(const TTurn& Turn, const TUnitTurn& Unit, TSampling Sampling
 // Pictures beyond this many bytes no longer sit in a core's own cache: their turns go by tiles.
 constexpr std::int64_t PictureBytesInCache = 512 * 1024;
 constexpr int AutomaticTileSide = 256;
+// Turned bitmaps of a few million pixels render about as fast on one core as the memory
+// feeds them; beyond that each further million pixels pays for a thread of its own.
+constexpr std::int64_t PixelsOnOneThread = std::int64_t{1} << 22;
 constexpr std::int64_t PixelsPerThread = std::int64_t{1} << 20;
 constexpr int RowsPerThreadAtLeast = 16;
 
@@ -740,13 +743,12 @@ int ChosenThreads(const TTurn& Turn, int Threads) {
         return std::min(Threads, NH);
     }
     const std::int64_t Pixels = static_cast<std::int64_t>(Turn.Geometry.NW) * NH;
-    if (Pixels <= PixelsPerThread) {
+    if (Pixels <= PixelsOnOneThread) {
         return 1;
     }
-    // Each thread gets enough pixels to be worth starting it.
     const int Cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const int Worthwhile =
-        static_cast<int>(std::min<std::int64_t>(Pixels / PixelsPerThread * 2, Cores));
+    const int Worthwhile = static_cast<int>(
+        std::min<std::int64_t>((Pixels + PixelsPerThread - 1) / PixelsPerThread, Cores));
     return std::clamp(std::min(NH / RowsPerThreadAtLeast, Worthwhile), 1, Cores);
 }
 

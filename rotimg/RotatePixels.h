@@ -104,7 +104,7 @@ struct TRenderPaths {
     // Side of the square tiles the result is rendered in, so that the part of the picture a
     // tile samples stays in cache: 0 chooses by the picture's size, below 0 renders whole rows.
     int TileSide = 0;
-    // 0 splits turned bitmaps beyond a million pixels over the processor's cores; n renders
+    // 0 splits turned bitmaps beyond four million pixels over the processor's cores; n renders
     // on n threads (at most one per row), 1 on the calling thread alone.
     int Threads = 0;
 };

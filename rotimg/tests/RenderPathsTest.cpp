@@ -168,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(Forced, RenderPath, testing::ValuesIn(Paths),
 // Large enough for the automatic choice to render by tiles over several threads.
 TEST(LargePicture, AutomaticTilesAndThreadsMatchThePixelByPixelTurn) {
     std::mt19937 Random(1500);
-    const TopDownRaster Picture = RotImgTest::RandomRaster(1500, 900, Random);
+    // Beyond four million turned pixels at both angles.
+    const TopDownRaster Picture = RotImgTest::RandomRaster(2200, 2000, Random);
     for (long double Angle : {30.0L, 270.0L}) {
         ASSERT_EQ(TurnAlong(Picture, Angle, TRenderPaths{}, TLayout::TopDown),
                   RotImgTest::ReferenceTurn(Picture, Angle, Felt))
