@@ -151,9 +151,16 @@ QSize TStatusText::minimumSizeHint() const {
 
 void TStatusText::paintEvent(QPaintEvent*) {
     FStale = 0;
+    if (FText.isEmpty()) {
+        return;
+    }
+    // One line from its base line, centred as a label centres it: no text layout to build
+    // on every pointer move.
     QPainter Painter(this);
-    style()->drawItemText(&Painter, rect(), Qt::AlignLeft | Qt::AlignVCenter, palette(),
-                          isEnabled(), FText, foregroundRole());
+    const QFontMetrics Metrics = fontMetrics();
+    Painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    Painter.drawText(QPoint(0, (height() - Metrics.height()) / 2 + Metrics.ascent()), FText);
 }
 
 TStatusBar::TStatusBar(QWidget* Parent) : QStatusBar(Parent), FText(new TStatusText(this)) {
