@@ -29,8 +29,10 @@ test-asan: deps
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan
 
-# Each benchmark runs five times; the tables use the medians.
-BENCH_RUNS ?= --benchmark_repetitions=5 --benchmark_display_aggregates_only=true
+# Each benchmark runs nine times, the runs of all of them shuffled together so that a slow
+# spell of a shared machine falls on every way alike; the tables use the medians.
+BENCH_RUNS ?= --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
+	--benchmark_min_time=0.2 --benchmark_display_aggregates_only=true
 
 bench: deps
 	@bash scripts/install-deps libopencv-imgproc-dev
