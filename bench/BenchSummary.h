@@ -44,9 +44,13 @@ public:
 
     explicit TCollectingReporter(std::string CounterName) : FCounterName(std::move(CounterName)) {}
 
+    // The order the ways of a case are listed in; ways not named come after them.
+    void ListWaysInOrder(std::vector<std::string> Ways) { FWayOrder = std::move(Ways); }
+
     void ReportRuns(const std::vector<Run>& Runs) override {
         for (const Run& Each : Runs) {
-            const bool Median = Each.run_type == Run::RT_Aggregate && Each.aggregate_name == "median";
+            const bool Median =
+                Each.run_type == Run::RT_Aggregate && Each.aggregate_name == "median";
             if ((Each.run_type != Run::RT_Iteration && !Median) || Each.error_occurred) {
                 continue;
             }
@@ -65,6 +69,12 @@ public:
             } else if (Median) {
                 *Known = std::move(Result);
             }
+            // Shuffled runs arrive in any order; the tables list cases by name and each
+            // case's ways in the order the program gave.
+            std::stable_sort(
+                FResults.begin(), FResults.end(), [this](const TResult& A, const TResult& B) {
+                    return A.Case != B.Case ? A.Case < B.Case : Rank(A.Way) < Rank(B.Way);
+                });
         }
         ConsoleReporter::ReportRuns(Runs);
     }
@@ -122,7 +132,13 @@ public:
     }
 
 private:
+    std::size_t Rank(const std::string& Way) const {
+        return static_cast<std::size_t>(std::find(FWayOrder.begin(), FWayOrder.end(), Way) -
+                                        FWayOrder.begin());
+    }
+
     std::string FCounterName;
+    std::vector<std::string> FWayOrder;
     std::vector<TResult> FResults;
 };
 

@@ -338,6 +338,7 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMicrosecond)
         ->MeasureProcessCPUTime();
     BenchSummary::TCollectingReporter Reporter("moves/s");
+    Reporter.ListWaysInOrder({"card_table", "graphics_view_item"});
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     benchmark::Shutdown();
     PrintDragTable(Reporter);

@@ -188,6 +188,9 @@ int main(int argc, char** argv) {
         }
     }
     BenchSummary::TCollectingReporter Reporter("Mpixel/s");
+    Reporter.ListWaysInOrder({"memcpy", "RotatePixels", "RotatePixels_all_cores", "per_pixel_loop",
+                              "QImage_transformed", "QPainter_rotated", "OpenCV_warpAffine",
+                              "OpenCV_warpAffine_all_cores"});
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     benchmark::Shutdown();
     std::printf("\nprocessor threads: %u, vector gathers: %s\n",

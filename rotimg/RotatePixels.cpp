@@ -721,7 +721,7 @@ void RenderUnitRows(const TTurn& Turn, const TUnitTurn& Unit, TSampling Sampling
 
 // Pictures beyond this many bytes no longer sit in a core's own cache: their turns go by tiles.
 constexpr std::int64_t PictureBytesInCache = 512 * 1024;
-constexpr int AutomaticTileSide = 256;
+constexpr int AutomaticTileSide = 512;
 // Turned bitmaps of a few million pixels render about as fast on one core as the memory
 // feeds them; beyond that each further million pixels pays for a thread of its own.
 constexpr std::int64_t PixelsOnOneThread = std::int64_t{1} << 22;
