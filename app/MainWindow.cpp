@@ -393,14 +393,14 @@ Vcl::TColor ScreenPixelAtCursor(int& X, int& Y) {
     if (!Form1->rect().contains(Local)) {
         return Vcl::clTeal;
     }
-    const QRgb Shown = ShownPixel(*Form1, Local);
-    return Vcl::RGB(qRed(Shown), qGreen(Shown), qBlue(Shown));
+    const std::optional<QRgb> Shown = ShownPixel(*Form1, Local);
+    return Shown ? Vcl::RGB(qRed(*Shown), qGreen(*Shown), qBlue(*Shown)) : Vcl::clTeal;
 }
 
 // The colour the window shows at Local. Its backing store holds exactly what it last put on
 // the screen; repaints still pending are done first, so a change of a moment ago is seen.
 // Where the platform keeps no such image, the window renders that one pixel instead.
-QRgb ShownPixel(QWidget& Window, QPoint Local) {
+std::optional<QRgb> ShownPixel(QWidget& Window, QPoint Local) {
     QCoreApplication::sendPostedEvents(&Window, QEvent::UpdateRequest);
     if (QBackingStore* Store = Window.backingStore()) {
         QPaintDevice* Device = Store->paintDevice();
@@ -415,7 +415,10 @@ QRgb ShownPixel(QWidget& Window, QPoint Local) {
         }
     }
     const QImage Pixel = Window.grab(QRect(Local, QSize(1, 1))).toImage();
-    return Pixel.isNull() ? qRgb(0, 128, 128) : Pixel.pixel(0, 0);
+    if (Pixel.isNull()) {
+        return std::nullopt;
+    }
+    return Pixel.pixel(0, 0);
 }
 
 int CardUnderCursor(int& X, int& Y) {

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/TableSurface.h"
@@ -77,8 +78,9 @@ extern int LastCursorY;
 // from one reading, Y from a second). Outside the window it is the table's colour.
 Vcl::TColor ScreenPixelAtCursor(int& X, int& Y);
 
-// The colour Window shows at Local, a point in its own coordinates inside it.
-QRgb ShownPixel(QWidget& Window, QPoint Local);
+// The colour Window shows at Local, a point in its own coordinates inside it; none when the
+// window cannot be read.
+std::optional<QRgb> ShownPixel(QWidget& Window, QPoint Local);
 
 // The card shown under the cursor, or -1, and the cursor's screen position.
 int CardUnderCursor(int& X, int& Y);

@@ -69,13 +69,13 @@ public:
             } else if (Median) {
                 *Known = std::move(Result);
             }
-            // Shuffled runs arrive in any order; the tables list cases by name and each
-            // case's ways in the order the program gave.
-            std::stable_sort(
-                FResults.begin(), FResults.end(), [this](const TResult& A, const TResult& B) {
-                    return A.Case != B.Case ? A.Case < B.Case : Rank(A.Way) < Rank(B.Way);
-                });
         }
+        // Shuffled runs arrive in any order; the tables list cases by name and each case's
+        // ways in the order the program gave.
+        std::stable_sort(FResults.begin(), FResults.end(),
+                         [this](const TResult& A, const TResult& B) {
+                             return A.Case != B.Case ? A.Case < B.Case : Rank(A.Way) < Rank(B.Way);
+                         });
         ConsoleReporter::ReportRuns(Runs);
     }
 

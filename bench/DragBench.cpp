@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -119,12 +120,6 @@ struct TTable {
     }
 };
 
-// Pixels of the card's outlines before and after the move, united: what a move has to paint.
-void CountOutline(QRegion& Sum, long long& Area, const QRegion& Before, const QRegion& After) {
-    Area += AreaOf(Before.united(After));
-    Sum = After;
-}
-
 void ReportPaints(benchmark::State& State, const TPaintCounter& Counter, long long OutlineArea) {
     const double Moves = static_cast<double>(State.iterations());
     State.counters["moves/s"] = benchmark::Counter(Moves, benchmark::Counter::kIsRate);
@@ -138,70 +133,73 @@ void ReportPaints(benchmark::State& State, const TPaintCounter& Counter, long lo
     State.SetLabel(Where);
 }
 
-void RightDragOfTheCard(benchmark::State& State) {
-    TTable Table;
-    const QPoint Middle = Table.MiddleInWindow();
-    QPoint Local = Table.PointerTo(Middle + QPoint(PointerRadius, 0));
-    Settle();
-    Table.Form->RotateImage1MouseDown(Table.Card(), Vcl::mbRight, {Vcl::ssRight}, Local.x(),
-                                      Local.y());
-    if (Table.Form->FPicked != CardIndex) {
-        State.SkipWithError("the colour read-back did not find the card");
-        return;
-    }
+// Where the pointer is at move Step of a drag, from the card's middle; move 0 is the grab.
+// A turn goes round the middle, 3 degrees a move; a slide goes back and forth, 2 by 1 pixels a
+// move, so the card stays on the table however long the run.
+constexpr double TurnDegreesPerMove = 3.0;
+using TPointerPath = QPointF (*)(int Step);
+
+QPointF TurnPath(int Step) {
+    const double Phi = Step * TurnDegreesPerMove * std::numbers::pi / 180.0;
+    return {PointerRadius * std::cos(Phi), PointerRadius * std::sin(Phi)};
+}
+
+QPointF SlidePath(int Step) {
+    const int Leg = Step % 80;
+    const int Along = Leg <= 40 ? Leg : 80 - Leg;
+    return {2.0 * Along, 1.0 * Along};
+}
+
+// The loop both ways share: the pointer is placed outside the measured part, the move is made
+// and painted inside it, and the outlines before and after it are counted outside again.
+template <typename TTableKind>
+void MeasureMoves(benchmark::State& State, TTableKind& Table,
+                  const std::function<void(int Step)>& PlacePointer,
+                  const std::function<void(int Step)>& Move) {
     Table.Counter.Reset();
     QRegion Outline = Table.Outline();
     long long OutlineArea = 0;
     int Step = 0;
     for (auto _ : State) {
         ++Step;
-        const double Phi = Step * 3.0 * std::numbers::pi / 180.0;
-        const QPoint At =
-            Middle + QPoint(static_cast<int>(std::lround(PointerRadius * std::cos(Phi))),
-                            static_cast<int>(std::lround(PointerRadius * std::sin(Phi))));
         State.PauseTiming();
-        Local = Table.PointerToQuietly(At);
+        PlacePointer(Step);
         State.ResumeTiming();
-        Table.Form->RotateImage1MouseMove(Table.Card(), {Vcl::ssRight}, Local.x(), Local.y());
+        Move(Step);
         QCoreApplication::processEvents();
         State.PauseTiming();
-        CountOutline(Outline, OutlineArea, Outline, Table.Outline());
+        const QRegion After = Table.Outline();
+        OutlineArea += AreaOf(Outline.united(After));
+        Outline = After;
         State.ResumeTiming();
     }
-    Table.Form->RotateImage1MouseUp(Table.Card(), Vcl::mbRight, {}, Local.x(), Local.y());
     ReportPaints(State, Table.Counter, OutlineArea);
 }
 
-void LeftDragOfTheCard(benchmark::State& State) {
+void DragTheCard(benchmark::State& State, Vcl::TMouseButton Button, Vcl::TShiftState Held,
+                 TPointerPath Path) {
     TTable Table;
-    QPoint At = Table.MiddleInWindow();
-    QPoint Local = Table.PointerTo(At);
+    const QPoint Middle = Table.MiddleInWindow();
+    QPoint Local = Table.PointerTo(Middle + Path(0).toPoint());
     Settle();
-    Table.Form->RotateImage1MouseDown(Table.Card(), Vcl::mbLeft, {Vcl::ssLeft}, Local.x(),
-                                      Local.y());
+    Table.Form->RotateImage1MouseDown(Table.Card(), Button, Held, Local.x(), Local.y());
     if (Table.Form->FPicked != CardIndex) {
         State.SkipWithError("the colour read-back did not find the card");
         return;
     }
-    Table.Counter.Reset();
-    QRegion Outline = Table.Outline();
-    long long OutlineArea = 0;
-    int Step = 0;
-    for (auto _ : State) {
-        // Back and forth, so the card stays on the table however long the run.
-        const int Direction = (Step++ / 40) % 2 == 0 ? 1 : -1;
-        At += QPoint(2 * Direction, Direction);
-        State.PauseTiming();
-        Local = Table.PointerToQuietly(At);
-        State.ResumeTiming();
-        Table.Form->RotateImage1MouseMove(Table.Card(), {Vcl::ssLeft}, Local.x(), Local.y());
-        QCoreApplication::processEvents();
-        State.PauseTiming();
-        CountOutline(Outline, OutlineArea, Outline, Table.Outline());
-        State.ResumeTiming();
-    }
-    Table.Form->RotateImage1MouseUp(Table.Card(), Vcl::mbLeft, {}, Local.x(), Local.y());
-    ReportPaints(State, Table.Counter, OutlineArea);
+    MeasureMoves(
+        State, Table,
+        [&](int Step) { Local = Table.PointerToQuietly(Middle + Path(Step).toPoint()); },
+        [&](int) { Table.Form->RotateImage1MouseMove(Table.Card(), Held, Local.x(), Local.y()); });
+    Table.Form->RotateImage1MouseUp(Table.Card(), Button, {}, Local.x(), Local.y());
+}
+
+void RightDragOfTheCard(benchmark::State& State) {
+    DragTheCard(State, Vcl::mbRight, {Vcl::ssRight}, TurnPath);
+}
+
+void LeftDragOfTheCard(benchmark::State& State) {
+    DragTheCard(State, Vcl::mbLeft, {Vcl::ssLeft}, SlidePath);
 }
 
 // The same card as an item of a graphics scene, turned and slid the way other card programs
@@ -244,55 +242,32 @@ struct TSceneTable {
     }
 };
 
-void RightDragOfASceneItem(benchmark::State& State) {
+// The item under the pointer is looked up and changed, as a scene's own drag handler does.
+void DragASceneItem(
+    benchmark::State& State, TPointerPath Path,
+    const std::function<void(QGraphicsItem& Item, QPointF Start, int Step)>& Change) {
     TSceneTable Table;
     const QPointF Middle = Table.Middle();
-    Table.Counter.Reset();
-    QRegion Outline = Table.Outline();
-    long long OutlineArea = 0;
-    int Step = 0;
-    for (auto _ : State) {
-        ++Step;
-        const double Phi = Step * 3.0 * std::numbers::pi / 180.0;
-        const QPointF At =
-            Middle + QPointF(PointerRadius * std::cos(Phi), PointerRadius * std::sin(Phi));
-        State.PauseTiming();
-        Table.PointerToQuietly(At);
-        State.ResumeTiming();
-        if (QGraphicsItem* Under = Table.Scene.itemAt(At, QTransform())) {
-            Under->setRotation(Step * 3.0);
-        }
-        QCoreApplication::processEvents();
-        State.PauseTiming();
-        CountOutline(Outline, OutlineArea, Outline, Table.Outline());
-        State.ResumeTiming();
-    }
-    ReportPaints(State, Table.Counter, OutlineArea);
+    const QPointF Start = Table.Item->pos();
+    MeasureMoves(
+        State, Table, [&](int Step) { Table.PointerToQuietly(Middle + Path(Step)); },
+        [&](int Step) {
+            if (QGraphicsItem* Under = Table.Scene.itemAt(Middle + Path(Step), QTransform())) {
+                Change(*Under, Start, Step);
+            }
+        });
+}
+
+void RightDragOfASceneItem(benchmark::State& State) {
+    DragASceneItem(State, TurnPath, [](QGraphicsItem& Item, QPointF, int Step) {
+        Item.setRotation(Step * TurnDegreesPerMove);
+    });
 }
 
 void LeftDragOfASceneItem(benchmark::State& State) {
-    TSceneTable Table;
-    QPointF At = Table.Middle();
-    Table.Counter.Reset();
-    QRegion Outline = Table.Outline();
-    long long OutlineArea = 0;
-    int Step = 0;
-    for (auto _ : State) {
-        const int Direction = (Step++ / 40) % 2 == 0 ? 1 : -1;
-        const QPointF Delta(2 * Direction, Direction);
-        State.PauseTiming();
-        Table.PointerToQuietly(At + Delta);
-        State.ResumeTiming();
-        if (QGraphicsItem* Under = Table.Scene.itemAt(At, QTransform())) {
-            Under->moveBy(Delta.x(), Delta.y());
-        }
-        At += Delta;
-        QCoreApplication::processEvents();
-        State.PauseTiming();
-        CountOutline(Outline, OutlineArea, Outline, Table.Outline());
-        State.ResumeTiming();
-    }
-    ReportPaints(State, Table.Counter, OutlineArea);
+    DragASceneItem(State, SlidePath, [](QGraphicsItem& Item, QPointF Start, int Step) {
+        Item.setPos(Start + SlidePath(Step));
+    });
 }
 
 void PrintDragTable(const BenchSummary::TCollectingReporter& Reporter) {

@@ -417,14 +417,14 @@ QRegion TRotateImage::BuildPaintedRegion() {
     return Outline->Region().translated(-Left(), -Top()) & Drawn;
 }
 
-const Vcl::TIcon& TRotateImage::OutlinedBitmap(const QRegion& Painted, QPoint Origin) {
+const Vcl::TIcon& TRotateImage::OutlinedBitmap() {
+    const QRegion Painted = PaintedRegion();
     if (FOutlined != nullptr && FOutlinedRegion == Painted) {
         return *FOutlined; // a slide of the card moves its outline, not its pixels
     }
-    const QImage& Turned = FRotated->Handle();
-    const QImage Source = Turned.format() == QImage::Format_RGB32
-                              ? Turned
-                              : Turned.convertToFormat(QImage::Format_RGB32);
+    const Vcl::TRect R = GetDrawRect();
+    // The renderer's own raster: 32-bit, its X bytes whatever the picture had.
+    const QImage& Source = FRotated->Handle();
     // Written in one pass, row by row: clear up to each span of the outline, the span's
     // pixels, clear after the last. The region's rectangles come in bands of equal rows,
     // sorted left to right within a band.
@@ -439,7 +439,7 @@ const Vcl::TIcon& TRotateImage::OutlinedBitmap(const QRegion& Painted, QPoint Or
             std::fill_n(reinterpret_cast<QRgb*>(OutlinedBits + Y * OutlinedStride), Width, 0U);
         }
     };
-    const QRegion Inside = Painted.translated(-Origin) & Outlined.rect();
+    const QRegion Inside = Painted.translated(-R.Left, -R.Top) & Outlined.rect();
     int NextRow = 0;
     for (auto Band = Inside.begin(); Band != Inside.end();) {
         auto BandEnd = Band;
@@ -476,7 +476,7 @@ void TRotateImage::Paint() {
         if (FRotated->Transparent()) {
             Canvas.StretchDraw(R, *FRotated);
         } else if (R.Width() == FRotated->Width() && R.Height() == FRotated->Height()) {
-            Canvas.Draw(R.Left, R.Top, OutlinedBitmap(PaintedRegion(), QPoint(R.Left, R.Top)));
+            Canvas.Draw(R.Left, R.Top, OutlinedBitmap());
         } else {
             TSavedClip Saved(Canvas);
             Canvas.SelectClipRgn(GetClipRegion());

@@ -82,10 +82,10 @@ protected:
     // What the last paint put on the screen, in the control's coordinates.
     QRegion PaintedRegion();
     QRegion BuildPaintedRegion();
-    // The turned bitmap as an opaque control paints it at its own size: its pixels inside
-    // Painted (control coordinates) and clear around them, so that one plain draw at Origin
-    // shows the card and leaves the table around it, with no clip region to walk.
-    const Vcl::TIcon& OutlinedBitmap(const QRegion& Painted, QPoint Origin);
+    // The turned bitmap as an opaque control paints it at its own size: its pixels inside the
+    // painted region and clear around them, so that one plain draw at the draw rectangle shows
+    // the card and leaves the table around it, with no clip region to walk.
+    const Vcl::TIcon& OutlinedBitmap();
 
 private:
     static constexpr std::uint8_t DrawRectValid = 1;

@@ -5,7 +5,6 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QStyle>
 
 #include <algorithm>
 
@@ -106,7 +105,6 @@ TRichEdit::TRichEdit(QWidget* Parent) : QTextEdit(Parent) {
 
 TStatusText::TStatusText(QWidget* Parent) : QWidget(Parent) {
     setAutoFillBackground(true);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
 int TStatusText::Reach(const QString& Text) const {
@@ -140,12 +138,8 @@ void TStatusText::RepaintNow() {
     }
 }
 
+// One line high; the bar stretches it across its width.
 QSize TStatusText::sizeHint() const {
-    const QFontMetrics Metrics = fontMetrics();
-    return {Metrics.horizontalAdvance(FText), Metrics.height()};
-}
-
-QSize TStatusText::minimumSizeHint() const {
     return {0, fontMetrics().height()};
 }
 

@@ -95,7 +95,6 @@ public:
     void SetText(const QString& Value);
     void RepaintNow(); // what has changed, at once
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* Event) override;

@@ -175,7 +175,9 @@ void TestCardTable::readBackSeesAChangeNotYetPainted() {
     const QImage Shown = Table.Shown();
     for (const QPoint At : {Bare, QPoint(870, 330), QPoint(300, 150), Table.PictureOrigin(0)}) {
         const int Ratio = static_cast<int>(Shown.devicePixelRatio());
-        QCOMPARE(ShownPixel(Form, At) & 0xFFFFFF, Shown.pixel(At * Ratio) & 0xFFFFFF);
+        const std::optional<QRgb> Read = ShownPixel(Form, At);
+        QVERIFY(Read.has_value());
+        QCOMPARE(*Read & 0xFFFFFF, Shown.pixel(At * Ratio) & 0xFFFFFF);
     }
 }
 
