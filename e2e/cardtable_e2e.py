@@ -195,6 +195,15 @@ class Table:
             white += sum(1 for v in row if v == WHITE)
         return white / total
 
+    def placed(self):
+        """Where the window should stand: its outer area, whose top-left is the window's
+        place (under a window manager the frame's, round the client area), and the top-left
+        of its client area."""
+        left, top, width, height = self.s(*CLIENT_PLACE, *CLIENT_SIZE)
+        frame_left, frame_right, frame_top, frame_bottom = self.session.frame_extents(self.window)
+        return ((left, top, width + frame_left + frame_right, height + frame_top + frame_bottom),
+                (left + frame_left, top + frame_top))
+
     def start(self, program, env):
         """Starts the program and waits until its window shows the five cards, still."""
         self.session.start_program(program, env)
@@ -216,13 +225,14 @@ class Table:
         require(len(windows) == 1, "the program shows one window", "one mapped window",
                 windows)
         self.window = windows[0]
+        outer, client = self.placed()
 
         def settled():
             first = self.grab()
             area = self.drawn_area(first)
-            if area != expected:
+            if area != outer:
                 return None
-            self.origin = area[:2]
+            self.origin = client
             counts = [len(c) for c in self.cards(first, leave_out=[self.help_box()]).values()]
             if min(counts) == 0:
                 return None
@@ -234,7 +244,7 @@ class Table:
         if not screen:
             screen = self.grab()
             require(False, "the window at its place and size, showing the cards",
-                    f"client area at {expected[:2]}, {expected[2]} x {expected[3]}",
+                    f"outer area at {outer[:2]}, {outer[2]} x {outer[3]}",
                     f"drawn area {self.drawn_area(screen)}")
         return screen
 
@@ -288,8 +298,20 @@ class Table:
 
     def activate(self):
         """Without a window manager nobody gives a new window the keyboard; a click on the
-        bare table does, as a user of such a display would do before typing."""
-        self.session.click(*self.to_screen(*self.s(*BARE_TABLE)))
+        bare table does, as a user of such a display would do before typing. A window
+        manager gives it by itself once it has mapped the window, in its own time."""
+        if self.session.window_manager:
+            self.expect_keyboard(self.window, "the window manager gives the new window the "
+                                 "keyboard")
+        else:
+            self.session.click(*self.to_screen(*self.s(*BARE_TABLE)))
+
+    def expect_keyboard(self, window, what):
+        """Waits until the window manager has given window the keyboard: what it names the
+        active window is the one it focused."""
+        active = wait_until(lambda: self.session.active_window() == window, WAIT)
+        require(active, what, f"window {window} active",
+                f"window {self.session.active_window()} active")
 
     def wait_for_stillness(self, timeout=WAIT):
         def still():
@@ -375,9 +397,13 @@ def check_two_by_two(table, screen, cards):
 
 
 def check_window_and_table(table, screen):
-    expected = table.s(*CLIENT_PLACE, *CLIENT_SIZE)
+    outer, client = table.placed()
     seen = table.drawn_area(screen)
-    require(seen == expected, "the window at its place and size", expected, seen)
+    require(seen == outer, "the window at its place and size, its frame's top-left at the "
+            "place", outer, seen)
+    inside = table.session.window_geometry(table.window)
+    expected = (*client, *table.s(*CLIENT_SIZE))
+    require(inside == expected, "the client area at its size inside the frame", expected, inside)
     teal = table.teal_area(screen)
     expected_teal = table.s(0, TOP_BAR, CLIENT_SIZE[0], STATUS_TOP - TOP_BAR)
     require(teal == expected_teal, "the teal table between the top bar and the status bar",
@@ -524,6 +550,29 @@ def radius_on(table, cards, index, centre, direction, radii):
 def scenario_start(table, screen):
     """At start: the window in place, the five cards in their row, the help text shown."""
     check_start(table, screen)
+    if table.session.window_manager:
+        check_managed_start(table)
+
+
+MOTIF_FUNCTIONS, MOTIF_DECORATIONS = 1, 2
+MOTIF_RESIZE, MOTIF_MOVE, MOTIF_MINIMIZE, MOTIF_MAXIMIZE, MOTIF_CLOSE = 2, 4, 8, 16, 32
+MOTIF_DECORATE_MAXIMIZE = 64
+
+
+def check_managed_start(table):
+    """Under a window manager the new window gets the keyboard, and its frame is asked for
+    no maximise button (openbox, which keeps every button of a resizable window whatever
+    the hints, shows one all the same)."""
+    table.expect_keyboard(table.window, "the window manager gives the new window the keyboard")
+    hints = table.session.motif_hints(table.window)
+    require(hints and len(hints) >= 3 and hints[0] & MOTIF_FUNCTIONS
+            and hints[1] == MOTIF_RESIZE | MOTIF_MOVE | MOTIF_MINIMIZE | MOTIF_CLOSE,
+            "the window offers resizing, moving, minimising and closing, and no maximising",
+            f"functions {MOTIF_RESIZE | MOTIF_MOVE | MOTIF_MINIMIZE | MOTIF_CLOSE:#x}",
+            f"hints {hints}")
+    require(hints[0] & MOTIF_DECORATIONS and not hints[2] & (1 | MOTIF_DECORATE_MAXIMIZE),
+            "the frame is asked for no maximise button", "no maximise decoration",
+            f"decorations {hints[2]:#x}")
 
 
 def scenario_slide(table, screen):
@@ -654,12 +703,15 @@ def scenario_front(table, screen):
 def scenario_fan(table, screen):
     """The fan lays the cards where the window's size puts them and hides the help text."""
     check_start(table, screen)
-    window = table.drawn_area(screen)
+    window, _ = table.placed()
     teal = table.teal_area(screen)
-    # The fan is reckoned in the window's own units from its outer size, which without a
-    # window manager is the client size.
+    # The fan is reckoned in the window's own units from its outer size: the frame a window
+    # manager gives it, or without one the client size.
     s = table.scale
     centre = fan_centre(window[2] // s, window[3] // s, CLIENT_SIZE[1] - STATUS_TOP, teal[1] // s)
+    if table.session.window_manager:
+        inner = fan_centre(*CLIENT_SIZE, CLIENT_SIZE[1] - STATUS_TOP, teal[1] // s)
+        require(inner != centre, "the frame moves the fan's centre", f"not at {inner}", centre)
     table.click_button(FAN_BUTTON)
     after_screen = table.changed(screen, "fan", "the fan button lays out the cards")
     shown = table.help_shown(after_screen)
@@ -774,12 +826,16 @@ def scenario_error(table, screen):
     title = table.session.window_name(box)
     require(title == expected_title, "the error box carries the program's title",
             repr(expected_title), repr(title))
+    if table.session.window_manager:
+        table.expect_keyboard(box, "the error box takes the keyboard")
     drawn = wait_until(lambda: box_pixels(table, box), WAIT)
     require(drawn, "the error box shows its sign, its message and its button",
             "red, dark text and more colours in the box", "a plain box")
     table.keep(drawn[0], "error-box")
     with_box = table.shot("error-box-on-screen")
-    bx, by, bw, bh = table.session.window_geometry(box)
+    bx, by, bw, bh = table.session.outer_geometry(box)
+    if table.session.window_manager:
+        check_box_over_table(table, box, (bx, by, bw, bh), with_box, typed)
     # The top bar may show that its edit lost the keyboard to the box; the table may not change.
     left, top = table.to_screen(*table.s(0, TOP_BAR))
     right, bottom = table.to_screen(*table.s(*CLIENT_SIZE))
@@ -791,6 +847,9 @@ def scenario_error(table, screen):
     table.session.key("Return")
     gone = wait_until(lambda: not box_windows(), WAIT)
     require(gone, "Return closes the error box", "the box gone", f"windows {box_windows()}")
+    if table.session.window_manager:
+        table.expect_keyboard(table.window, "once the error box is closed the table's window "
+                              "has the keyboard again")
     closed = wait_until(lambda: (lambda now: now if table.table_pixels(now)
                                  == table.table_pixels(typed) else None)(table.grab()), WAIT)
     require(closed, "the table shows as before once the error box is gone", "the same table",
@@ -804,6 +863,30 @@ def scenario_error(table, screen):
     table.session.key("Return")
     after = table.changed(closed, "king-at-30", "after the error box a card can be inclined")
     check_king_inclined(table, after, 30)
+
+
+def check_box_over_table(table, box, outer, with_box, before):
+    """The error box, frame and all, stands over the table inside the window, above it in
+    the window manager's stacking, and covers the table where it lies."""
+    session = table.session
+    require(session.transient_for(box) == table.window, "the error box belongs to the table's "
+            "window", f"transient for {table.window}", session.transient_for(box))
+    bx, by, bw, bh = outer
+    left, top = table.to_screen(*table.s(0, TOP_BAR))
+    right, bottom = table.to_screen(*table.s(CLIENT_SIZE[0], STATUS_TOP))
+    require(left <= bx and top <= by and bx + bw <= right and by + bh <= bottom,
+            "the error box comes up over the table", f"inside {(left, top, right, bottom)}",
+            f"at {outer}")
+    stacking = session.stacking()
+    require(table.window in stacking and box in stacking
+            and stacking.index(box) > stacking.index(table.window),
+            "the error box stands above the table's window", f"{box} after {table.window}",
+            f"stacking {stacking}")
+    area = bw * bh
+    covered = sum(1 for y in range(by, by + bh) for x in range(bx, bx + bw)
+                  if with_box.at(x, y) != before.at(x, y))
+    require(covered >= 0.9 * area, "the error box covers the table where it lies",
+            f"at least 90% of its {area} px changed", f"{covered} px")
 
 
 def scenario_close(table, screen):
@@ -861,17 +944,23 @@ SCENARIOS = {
 }
 
 
-def run(name, program, shots):
+# The scenarios that also run under a window manager, where placing, framing and the
+# keyboard's way back from the error box are the manager's.
+WINDOW_MANAGER_SCENARIOS = ("start", "fan", "error-box")
+
+
+def run(name, program, shots, window_manager):
     scenario, scale = SCENARIOS[name]
     number = list(SCENARIOS).index(name) + 1
-    prefix = f"{number:02d}-{name}"
+    prefix = f"{'wm-' if window_manager else ''}{number:02d}-{name}"
     logs = os.path.join(shots, "logs", prefix)
     os.makedirs(logs, exist_ok=True)
     for old in os.listdir(shots):
         if old.startswith(prefix + "-") and old.endswith(".png"):
             os.remove(os.path.join(shots, old))
     env = {"QT_SCALE_FACTOR": "2"} if scale == 2 else {}
-    with XSession(DENSE_SCREEN if scale == 2 else NORMAL_SCREEN, logs) as session:
+    with XSession(DENSE_SCREEN if scale == 2 else NORMAL_SCREEN, logs,
+                  window_manager) as session:
         table = Table(session, scale, shots, prefix)
         try:
             screen = table.keep(table.start(program, env), "start")
@@ -887,12 +976,14 @@ def run(name, program, shots):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--list", action="store_true", help="name every scenario and stop")
+    parser.add_argument("--window-manager", action="store_true",
+                        help="run under openbox (with --list: name the scenarios that do)")
     parser.add_argument("--program", help="the built card table program")
     parser.add_argument("--screenshots", help="where each step's screen is kept")
     parser.add_argument("scenario", nargs="?", choices=list(SCENARIOS))
     arguments = parser.parse_args()
     if arguments.list:
-        print("\n".join(SCENARIOS))
+        print("\n".join(WINDOW_MANAGER_SCENARIOS if arguments.window_manager else SCENARIOS))
         return 0
     if not (arguments.program and arguments.screenshots and arguments.scenario):
         parser.error("--program, --screenshots and a scenario are needed")
@@ -900,7 +991,8 @@ def main():
     os.makedirs(arguments.screenshots, exist_ok=True)
     started = time.monotonic()
     try:
-        run(arguments.scenario, arguments.program, arguments.screenshots)
+        run(arguments.scenario, arguments.program, arguments.screenshots,
+            arguments.window_manager)
     except CheckFailed as failure:
         print(f"FAILED {arguments.scenario}: {failure}", file=sys.stderr)
         return 1

@@ -157,6 +157,114 @@ class _XEvent(ctypes.Union):
     _fields_ = [("xclient", _XClientMessage), ("pad", ctypes.c_long * 24)]
 
 
+_XErrorHandler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+
+
+class XProperties:
+    """A connection of the harness's own to the server, for what xdotool does not tell:
+    window properties, and where a window inside a window manager's frame really lies."""
+
+    def __init__(self, display):
+        x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XGetWindowProperty.argtypes = [
+            ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
+            ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+            ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+            ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+        x11.XFree.argtypes = [ctypes.c_void_p]
+        x11.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [
+            ctypes.POINTER(t) for t in (ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                        ctypes.c_uint, ctypes.c_uint, ctypes.c_uint,
+                                        ctypes.c_uint)]
+        x11.XTranslateCoordinates.argtypes = [
+            ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+            ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
+            ctypes.POINTER(ctypes.c_ulong)]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XSetErrorHandler.restype = ctypes.c_void_p
+        x11.XSetErrorHandler.argtypes = [_XErrorHandler]
+        self._x11 = x11
+        self._failed = False
+
+        def on_error(_display, _event):
+            # A window that went away between two questions is an answer, not a crash of
+            # the harness (Xlib's own handler would end the process).
+            self._failed = True
+            return 0
+        self._on_error = _XErrorHandler(on_error)
+        x11.XSetErrorHandler(self._on_error)
+        self._connection = x11.XOpenDisplay(display.encode())
+        if not self._connection:
+            raise CheckFailed(f"cannot reach the X server\n    expected: {display} open\n"
+                              "    seen:     no connection")
+        self.root = x11.XDefaultRootWindow(self._connection)
+        self._atoms = {}
+
+    def close(self):
+        if self._connection:
+            self._x11.XCloseDisplay(self._connection)
+            self._connection = None
+
+    def atom(self, name):
+        if name not in self._atoms:
+            self._atoms[name] = self._x11.XInternAtom(self._connection, name.encode(), 0)
+        return self._atoms[name]
+
+    def _call(self, function, *arguments):
+        self._failed = False
+        status = function(self._connection, *arguments)
+        self._x11.XSync(self._connection, 0)
+        return status if not self._failed else 0
+
+    def _read(self, window, name, item_bits, convert):
+        kind, bits, count, rest = (ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(),
+                                   ctypes.c_ulong())
+        data = ctypes.c_void_p()
+        status = self._call(self._x11.XGetWindowProperty, window, self.atom(name), 0, 1024, 0,
+                            0, ctypes.byref(kind), ctypes.byref(bits), ctypes.byref(count),
+                            ctypes.byref(rest), ctypes.byref(data))
+        try:
+            if status != 0 or self._failed or kind.value == 0 or bits.value != item_bits:
+                return None
+            return convert(data.value, count.value)
+        finally:
+            if data.value:
+                self._x11.XFree(data)
+
+    def values(self, window, name):
+        """A property of 32-bit items (cardinals, windows, atoms) as a list; None when the
+        window does not carry it."""
+        # Xlib hands out 32-bit items as C longs.
+        return self._read(window, name, 32, lambda address, count: list(
+            (ctypes.c_long * count).from_address(address)) if count else [])
+
+    def text(self, window, name):
+        return self._read(window, name, 8, lambda address, count: ctypes.string_at(
+            address, count).decode(errors="replace"))
+
+    def area(self, window):
+        """The window's inside on the screen, (x, y, width, height), wherever its parents
+        lie; None once the window is gone."""
+        root, x, y = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_int()
+        width, height, border, depth = (ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint(),
+                                        ctypes.c_uint())
+        if not self._call(self._x11.XGetGeometry, window, *map(ctypes.byref, (
+                root, x, y, width, height, border, depth))):
+            return None
+        child = ctypes.c_ulong()
+        if not self._call(self._x11.XTranslateCoordinates, window, self.root, 0, 0,
+                          ctypes.byref(x), ctypes.byref(y), ctypes.byref(child)):
+            return None
+        return (x.value, y.value, width.value, height.value)
+
+
 def send_close_request(display, window):
     """Asks the window to close the way a window manager's close button does: a
     WM_PROTOCOLS client message carrying WM_DELETE_WINDOW."""
@@ -187,12 +295,20 @@ def send_close_request(display, window):
         x11.XCloseDisplay(connection)
 
 
-class XSession:
-    """Xvfb on a free display, and the program started on it as a user starts it."""
+# Debian's own window manager settings, whatever the user running the tests made their own.
+OPENBOX_SETTINGS = "/etc/xdg/openbox/rc.xml"
 
-    def __init__(self, screen_size, log_dir):
+
+class XSession:
+    """Xvfb on a free display, and the program started on it as a user starts it; with
+    window_manager, under openbox, which frames, places and focuses its windows."""
+
+    def __init__(self, screen_size, log_dir, window_manager=False):
         self.screen_size = screen_size
         self.log_dir = log_dir
+        self.window_manager = window_manager
+        self.manager = None
+        self.properties = None
         self.server = None
         self.program = None
         self.program_log = None
@@ -228,10 +344,56 @@ class XSession:
             raise CheckFailed("Xvfb did not start\n    expected: a display number\n"
                               f"    seen:     {number!r}")
         self.display = ":" + number.strip().decode()
+        try:
+            self.properties = XProperties(self.display)
+            if self.window_manager:
+                self._start_window_manager()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
         return self
+
+    def _start_window_manager(self):
+        command = [_tool("openbox"), "--sm-disable"]
+        if os.path.exists(OPENBOX_SETTINGS):
+            command += ["--config-file", OPENBOX_SETTINGS]
+        self.manager = subprocess.Popen(
+            command, env=self.environment({}), stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL,
+            stderr=open(os.path.join(self.log_dir, "openbox.log"), "wb"),
+            preexec_fn=_die_with_parent)
+
+        # A window manager that has taken the screen says so on the root window: a check
+        # window named after it that points at itself. From then on it is sent every map
+        # request, so no window of the program can show unmanaged.
+        def managing():
+            if self.manager.poll() is not None:
+                with open(os.path.join(self.log_dir, "openbox.log"), "rb") as log:
+                    output = log.read().decode(errors="replace")
+                raise CheckFailed("openbox ended at start\n    expected: it manages the "
+                                  f"screen\n    seen:     exit status {self.manager.returncode}"
+                                  f"\n{output}")
+            check = self.properties.values(self.properties.root, "_NET_SUPPORTING_WM_CHECK")
+            if not check or self.properties.values(check[0], "_NET_SUPPORTING_WM_CHECK") != check:
+                return None
+            return self.properties.text(check[0], "_NET_WM_NAME")
+        name = wait_until(managing, 15)
+        require(name == "Openbox", "openbox manages the screen",
+                "a supporting check window named Openbox", repr(name))
 
     def __exit__(self, *_):
         self.stop_program()
+        if self.manager is not None and self.manager.poll() is None:
+            self.manager.terminate()
+            try:
+                self.manager.wait(5)
+            except subprocess.TimeoutExpired:
+                self.manager.kill()
+                self.manager.wait()
+        self.manager = None
+        if self.properties is not None:
+            self.properties.close()
+            self.properties = None
         if self.server is not None and self.server.poll() is None:
             self.server.terminate()
             try:
@@ -296,9 +458,46 @@ class XSession:
         return self.xdotool("getwindowname", window).rstrip("\n")
 
     def window_geometry(self, window):
-        text = self.xdotool("getwindowgeometry", "--shell", window)
-        values = dict(line.split("=", 1) for line in text.split() if "=" in line)
-        return tuple(int(values[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
+        """The window's inside on the screen. (xdotool's reading counts a window manager's
+        frame twice.)"""
+        area = self.properties.area(window)
+        require(area is not None, f"window {window} is there to be measured", "a window",
+                "none")
+        return area
+
+    def frame_extents(self, window, timeout=10):
+        """The frame the window manager put round the window: left, right, top and bottom,
+        once it has said so; none without a window manager."""
+        if not self.window_manager:
+            return (0, 0, 0, 0)
+        extents = wait_until(lambda: self.properties.values(window, "_NET_FRAME_EXTENTS"),
+                             timeout)
+        require(extents and len(extents) == 4, f"openbox frames window {window}",
+                "_NET_FRAME_EXTENTS of four sides", extents)
+        return tuple(extents)
+
+    def outer_geometry(self, window):
+        """The window on the screen with the window manager's frame: x, y, width, height."""
+        x, y, width, height = self.window_geometry(window)
+        left, right, top, bottom = self.frame_extents(window)
+        return (x - left, y - top, width + left + right, height + top + bottom)
+
+    def active_window(self):
+        """The window the window manager gave the keyboard, or None."""
+        active = self.properties.values(self.properties.root, "_NET_ACTIVE_WINDOW")
+        return active[0] if active else None
+
+    def stacking(self):
+        """The managed windows, from the bottom up."""
+        return self.properties.values(self.properties.root, "_NET_CLIENT_LIST_STACKING") or []
+
+    def transient_for(self, window):
+        owner = self.properties.values(window, "WM_TRANSIENT_FOR")
+        return owner[0] if owner else None
+
+    def motif_hints(self, window):
+        """What the window asks of its frame: flags, functions, decorations, or None."""
+        return self.properties.values(window, "_MOTIF_WM_HINTS")
 
     def grab(self):
         return self._xwd_dump("-root")
