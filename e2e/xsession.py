@@ -357,8 +357,14 @@ class XSession:
         command = [_tool("openbox"), "--sm-disable"]
         if os.path.exists(OPENBOX_SETTINGS):
             command += ["--config-file", OPENBOX_SETTINGS]
+        # Its own settings folders, so that it neither reads the user's menus nor writes
+        # its log into the user's home.
+        private = os.path.join(self.log_dir, "openbox-home")
+        os.makedirs(private, exist_ok=True)
         self.manager = subprocess.Popen(
-            command, env=self.environment({}), stdin=subprocess.DEVNULL,
+            command, env=self.environment({"XDG_CONFIG_HOME": private,
+                                           "XDG_CACHE_HOME": private}),
+            stdin=subprocess.DEVNULL,
             stdout=subprocess.DEVNULL,
             stderr=open(os.path.join(self.log_dir, "openbox.log"), "wb"),
             preexec_fn=_die_with_parent)
