@@ -13,9 +13,12 @@ all: deps
 deps:
 	@bash scripts/install-deps
 
-run: all
-	@if [ -x $(PROGRAM) ]; then exec $(PROGRAM); \
-	else echo "make run: the card table program is not part of this build yet" >&2; exit 1; fi
+# Only the program is built, and the tree is configured only the first time: after that ninja
+# re-runs CMake itself when a CMakeLists.txt changes.
+run: deps
+	@[ -f build/release/build.ninja ] || cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target cardtable
+	@exec $(PROGRAM)
 
 test: test-debug test-asan
 

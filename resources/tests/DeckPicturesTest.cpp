@@ -36,9 +36,12 @@ QImage LoadPicture(const QString& FileName) {
     return Loaded.isNull() ? Loaded : Loaded.convertToFormat(QImage::Format_ARGB32);
 }
 
+std::string Where(int X, int Y) {
+    return QString::asprintf("(%d,%d)", X, Y).toStdString();
+}
+
 std::string Describe(QRgb Pixel) {
-    return "(" + std::to_string(qRed(Pixel)) + "," + std::to_string(qGreen(Pixel)) + "," +
-           std::to_string(qBlue(Pixel)) + ")";
+    return QString::asprintf("(%d,%d,%d)", qRed(Pixel), qGreen(Pixel), qBlue(Pixel)).toStdString();
 }
 
 std::string Describe(const QSet<QRgb>& Colours) {
@@ -242,8 +245,8 @@ TEST_P(CardPicture, MasksOnlyWhatTheTableShouldShowThrough) {
                 const bool PureWhite = Opaque(Card.pixel(X, Y)) == White;
                 if (Masked(X, Y) != PureWhite) {
                     if (Mismatches++ == 0) {
-                        First = "(" + std::to_string(X) + "," + std::to_string(Y) + ") " +
-                                Describe(Card.pixel(X, Y)) + (Masked(X, Y) ? " masked" : " shown");
+                        First = Where(X, Y) + " " + Describe(Card.pixel(X, Y)) +
+                                (Masked(X, Y) ? " masked" : " shown");
                     }
                 }
             }
@@ -313,7 +316,7 @@ TEST_P(CardPicture, HasNoPureBlackNearTheEdges) {
         for (int X = 0; X < CardWidth; ++X) {
             const bool InBand = X < 5 || Y < 5 || X >= CardWidth - 10 || Y >= CardHeight - 10;
             if (InBand && Opaque(Seen.pixel(X, Y)) == PureBlack && Found++ == 0) {
-                First = "(" + std::to_string(X) + "," + std::to_string(Y) + ")";
+                First = Where(X, Y);
             }
         }
     }
