@@ -446,4 +446,27 @@ TEST(IconPicture, KeepsToTheSixteenColoursWithAOneBitMask) {
     EXPECT_GT(Masked, 0) << "the icon has no mask around the butterfly";
 }
 
+// The desktop's icons: a square butterfly at every size, clear around it, and at 32 pixels the
+// window's own icon.
+TEST(DesktopIcons, EverySizeIsTheButterflyOnAClearGround) {
+    const QImage WindowIcon = LoadPicture(QStringLiteral("icon.png"));
+    for (const int Size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString FileName = QStringLiteral("cardtable-%1.png").arg(Size);
+        const QImage Icon(QDir(QStringLiteral(DESKTOP_ICONS_DIR)).filePath(FileName));
+        ASSERT_FALSE(Icon.isNull()) << "cannot read " << FileName.toStdString();
+        EXPECT_EQ(Icon.size(), QSize(Size, Size)) << FileName.toStdString();
+        const QImage Judged = Icon.convertToFormat(QImage::Format_ARGB32);
+        for (const QPoint Corner : {QPoint(0, 0), QPoint(Size - 1, 0), QPoint(0, Size - 1)}) {
+            EXPECT_EQ(qAlpha(Judged.pixel(Corner)), 0) << FileName.toStdString() << " corner";
+        }
+        // The body runs down the middle in black.
+        EXPECT_TRUE(Opaque(Judged.pixel(Size / 2 - 1, Size / 2)) == PureBlack ||
+                    Opaque(Judged.pixel(Size / 2, Size / 2)) == PureBlack)
+            << FileName.toStdString() << ": no black body in the middle";
+        if (Size == 32) {
+            EXPECT_EQ(Judged, WindowIcon) << "the 32-pixel icon is not the window's icon";
+        }
+    }
+}
+
 } // namespace
