@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PROGRAM := build/release/app/cardtable
 
-.PHONY: all deps run test test-debug test-asan bench package format clean
+.PHONY: all deps run test test-debug test-asan bench package format clean screenshot
 
 all: deps
 	cmake --preset release
@@ -13,9 +13,12 @@ all: deps
 deps:
 	@bash scripts/install-deps
 
-run: all
-	@if [ -x $(PROGRAM) ]; then exec $(PROGRAM); \
-	else echo "make run: the card table program is not part of this build yet" >&2; exit 1; fi
+# Only the program is built, and the tree is configured only the first time: after that ninja
+# re-runs CMake itself when a CMakeLists.txt changes.
+run: deps
+	@[ -f build/release/build.ninja ] || cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target cardtable
+	@exec $(PROGRAM)
 
 test: test-debug test-asan
 
@@ -41,6 +44,13 @@ bench: deps
 	@if [ -x build/release/bench/rotimg_bench ]; then build/release/bench/rotimg_bench $(BENCH_RUNS); \
 	else echo "make bench: no benchmark is part of this build yet" >&2; exit 1; fi
 	QT_QPA_PLATFORM=offscreen build/release/bench/cardtable_drag_bench $(BENCH_RUNS)
+
+# The README's picture of the window, taken from the real program by the end-to-end harness.
+screenshot: deps
+	@[ -f build/release/build.ninja ] || cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target cardtable
+	python3 -B e2e/cardtable_e2e.py --program $(PROGRAM) --screenshots build/release/e2e-screenshots \
+	    --window-picture docs/screenshot.png start
 
 package: all
 	cd build/release && cpack -G DEB

@@ -3,6 +3,7 @@
 the real screen read back and every card found by the colour key."""
 
 import argparse
+import array
 import math
 import os
 import sys
@@ -11,7 +12,8 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from xsession import CheckFailed, XSession, exit_on_signals, require, wait_until  # noqa: E402
+from xsession import (CheckFailed, Screen, XSession, exit_on_signals, require,  # noqa: E402
+                      wait_until)
 
 CARD_COUNT = 5
 KING = 4
@@ -923,6 +925,37 @@ def scenario_scaled_slide(table, screen):
     check_two_by_two(table, after_screen, after)
 
 
+CARD_NUMBER_BOX = 88  # the first label's caption ends before this box
+INK = 450  # text ink: a pixel whose three channels add up to less; the bar's silver adds to 576
+
+
+def ink_columns(table, screen, left, right, top, bottom):
+    """The columns of a part of the top bar, in client pixels, that hold text ink."""
+    rows = [screen.row(table.origin[1] + y, table.origin[0] + left, table.origin[0] + right)
+            for y in range(top, bottom)]
+    return [left + dx for dx in range(right - left)
+            if any(sum(divmod(v >> 8, 256)) + (v & 0xFF) < INK for v in (row[dx] for row in rows))]
+
+
+def scenario_captions(table, screen):
+    """The top bar shows its captions whole, in the font it was laid out in: the first label
+    ends clear of the card-number box, and each button's caption clear of its frame. A wider
+    fallback font runs the label under the box and the captions into the frames."""
+    check_window_and_table(table, screen)
+    label = ink_columns(table, screen, 8, CARD_NUMBER_BOX, 6, 24)
+    require(label and label[-1] < CARD_NUMBER_BOX - 1,
+            "\"Incliner Carte n°\" ends clear of the card-number box",
+            f"ink ending before x {CARD_NUMBER_BOX - 1}",
+            f"ink up to x {label[-1] if label else None}")
+    for caption, (x, y, width, height) in (("Jeu en éventail", FAN_BUTTON),
+                                           ("Aide", HELP_BUTTON)):
+        ink = ink_columns(table, screen, x + 1, x + width - 1, y + 3, y + height - 3)
+        require(ink and ink[0] >= x + 2 and ink[-1] <= x + width - 3,
+                f"the caption \"{caption}\" lies inside its button, clear of the frame",
+                f"ink within x {x + 2} to {x + width - 3}",
+                f"ink from x {ink[0]} to {ink[-1]}" if ink else "no ink")
+
+
 NORMAL_SCREEN = (1280, 800)
 DENSE_SCREEN = (2560, 1600)
 
@@ -939,6 +972,7 @@ SCENARIOS = {
     "error-box": (scenario_error, 1),
     "close": (scenario_close, 1),
     "title": (scenario_title, 1),
+    "captions": (scenario_captions, 1),
     "scaled-start": (scenario_scaled_start, 2),
     "scaled-slide": (scenario_scaled_slide, 2),
 }
@@ -949,7 +983,7 @@ SCENARIOS = {
 WINDOW_MANAGER_SCENARIOS = ("start", "fan", "error-box")
 
 
-def run(name, program, shots, window_manager):
+def run(name, program, shots, window_manager=False, window_picture=None):
     scenario, scale = SCENARIOS[name]
     number = list(SCENARIOS).index(name) + 1
     prefix = f"{'wm-' if window_manager else ''}{number:02d}-{name}"
@@ -964,6 +998,8 @@ def run(name, program, shots, window_manager):
         table = Table(session, scale, shots, prefix)
         try:
             screen = table.keep(table.start(program, env), "start")
+            if window_picture:
+                keep_window(table, screen, window_picture)
             scenario(table, screen)
             if name != "close":
                 table.close_and_expect_success()
@@ -973,6 +1009,16 @@ def run(name, program, shots, window_manager):
             raise
 
 
+def keep_window(table, screen, path):
+    """The window alone, as the project shows it to newcomers."""
+    left, top = table.origin
+    width, height = table.s(*CLIENT_SIZE)
+    pixels = array.array("I")
+    for y in range(top, top + height):
+        pixels.extend(screen.row(y, left, left + width))
+    Screen(width, height, pixels).save_png(path)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--list", action="store_true", help="name every scenario and stop")
@@ -980,6 +1026,7 @@ def main():
                         help="run under openbox (with --list: name the scenarios that do)")
     parser.add_argument("--program", help="the built card table program")
     parser.add_argument("--screenshots", help="where each step's screen is kept")
+    parser.add_argument("--window-picture", help="also keep the window at the start here")
     parser.add_argument("scenario", nargs="?", choices=list(SCENARIOS))
     arguments = parser.parse_args()
     if arguments.list:
@@ -992,7 +1039,7 @@ def main():
     started = time.monotonic()
     try:
         run(arguments.scenario, arguments.program, arguments.screenshots,
-            arguments.window_manager)
+            arguments.window_manager, arguments.window_picture)
     except CheckFailed as failure:
         print(f"FAILED {arguments.scenario}: {failure}", file=sys.stderr)
         return 1

@@ -19,17 +19,6 @@ constexpr QRgb DarkGrey = qRgb(121, 121, 121);
 constexpr QRgb Magenta = qRgb(255, 0, 255);
 } // namespace TemplateInk
 
-// The sixteen-colour palette the icon keeps to; teal is left out because it is the table's own
-// colour.
-namespace IconInk {
-constexpr QRgb Black = qRgb(0, 0, 0);
-constexpr QRgb Navy = qRgb(0, 0, 128);
-constexpr QRgb Blue = qRgb(0, 0, 255);
-constexpr QRgb Aqua = qRgb(0, 255, 255);
-constexpr QRgb Grey = qRgb(128, 128, 128);
-constexpr QRgb White = qRgb(255, 255, 255);
-} // namespace IconInk
-
 namespace HelpInk {
 constexpr QRgb Background = qRgb(213, 204, 187);
 constexpr QRgb Black = qRgb(0, 0, 0);
@@ -214,52 +203,6 @@ QImage DrawHelpGlyph() {
                   {'Y', HelpInk::Yellow},
                   {'O', HelpInk::Olive}});
     return Glyph;
-}
-
-QImage DrawIcon() {
-    using namespace IconInk;
-    QImage Layer = NewLayer(32, 32);
-    {
-        QPainter Painter(&Layer);
-        const QPolygon UpperWing =
-            Polygon({{16, 14}, {20, 6}, {26, 2}, {30, 3}, {31, 8}, {28, 13}, {22, 16}, {16, 17}});
-        const QPolygon LowerWing =
-            Polygon({{16, 17}, {23, 17}, {27, 21}, {26, 26}, {22, 28}, {18, 24}, {16, 20}});
-        QImage Wings = NewLayer(32, 32);
-        {
-            QPainter WingPainter(&Wings);
-            Shape(WingPainter, UpperWing, Blue, Navy);
-            Shape(WingPainter, LowerWing, Blue, Navy);
-            Stroke(WingPainter, {{17, 15}, {27, 5}}, Navy);
-            Stroke(WingPainter, {{17, 18}, {24, 24}}, Navy);
-            Dot(WingPainter, 25, 8, Aqua);
-            Dot(WingPainter, 26, 9, Aqua);
-            Dot(WingPainter, 22, 22, White);
-            WingPainter.drawImage(0, 0, Wings.mirrored(true, false));
-        }
-        QImage Shadow = Wings;
-        Shadow.fill(Qt::transparent);
-        {
-            QPainter ShadowPainter(&Shadow);
-            ShadowPainter.drawImage(2, 2, Wings);
-            ShadowPainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            ShadowPainter.fillRect(Shadow.rect(), QColor(Grey));
-        }
-        Painter.drawImage(0, 0, Shadow);
-        Painter.drawImage(0, 0, Wings);
-        Painter.fillRect(15, 9, 2, 16, QColor(Black));
-        Stroke(Painter, {{15, 9}, {12, 4}}, Black);
-        Stroke(Painter, {{16, 9}, {19, 4}}, Black);
-    }
-    QImage Icon = Layer.convertToFormat(QImage::Format_ARGB32);
-    for (int Y = 0; Y < Icon.height(); ++Y) {
-        for (int X = 0; X < Icon.width(); ++X) {
-            if (qAlpha(Icon.pixel(X, Y)) == 0) {
-                Icon.setPixel(X, Y, qRgba(255, 255, 255, 0));
-            }
-        }
-    }
-    return Icon;
 }
 
 } // namespace DeckPainter

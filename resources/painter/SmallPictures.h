@@ -12,7 +12,4 @@ QImage DrawTemplate();
 // The help glyph: a closed book with a question mark, opaque, in eight colours.
 QImage DrawHelpGlyph();
 
-// The window icon: a butterfly in the sixteen-colour palette, its alpha a one-bit mask.
-QImage DrawIcon();
-
 } // namespace DeckPainter

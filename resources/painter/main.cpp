@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "Butterfly.h"
 #include "CardFaces.h"
 #include "ContactSheet.h"
 #include "SmallPictures.h"
@@ -29,7 +30,7 @@ QList<Picture> AllPictures() {
     }
     Pictures.append({QStringLiteral("template.png"), DrawTemplate});
     Pictures.append({QStringLiteral("help.png"), DrawHelpGlyph});
-    Pictures.append({QStringLiteral("icon.png"), DrawIcon});
+    Pictures.append({QStringLiteral("icon.png"), [] { return DrawIcon(); }});
     return Pictures;
 }
 
@@ -47,6 +48,38 @@ int WritePictures(const QString& Folder) {
             std::fprintf(stderr, "deck_painter: cannot write %s\n", qPrintable(Path));
             return 1;
         }
+    }
+    return 0;
+}
+
+// The application icon at the sizes desktops look for, and as a scalable picture.
+constexpr int IconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
+bool WriteFile(const QString& Path, const QByteArray& Contents) {
+    QSaveFile File(Path);
+    return File.open(QIODevice::WriteOnly) && File.write(Contents) == Contents.size() &&
+           File.commit();
+}
+
+int WriteIcons(const QString& Folder) {
+    const QDir Target(Folder);
+    if (!Target.exists()) {
+        std::fprintf(stderr, "deck_painter: no folder %s\n", qPrintable(Folder));
+        return 1;
+    }
+    for (const int Size : IconSizes) {
+        const QString Path = Target.filePath(QStringLiteral("cardtable-%1.png").arg(Size));
+        QSaveFile File(Path);
+        if (!File.open(QIODevice::WriteOnly) || !DrawIcon(Size).save(&File, "PNG") ||
+            !File.commit()) {
+            std::fprintf(stderr, "deck_painter: cannot write %s\n", qPrintable(Path));
+            return 1;
+        }
+    }
+    const QString Scalable = Target.filePath(QStringLiteral("cardtable.svg"));
+    if (!WriteFile(Scalable, DrawIconSvg())) {
+        std::fprintf(stderr, "deck_painter: cannot write %s\n", qPrintable(Scalable));
+        return 1;
     }
     return 0;
 }
@@ -77,12 +110,16 @@ int main(int ArgumentCount, char** Arguments) {
     if (ArgumentCount == 2) {
         return WritePictures(QString::fromLocal8Bit(Arguments[1]));
     }
+    if (ArgumentCount == 3 && QString::fromLatin1(Arguments[1]) == QLatin1String("--icons")) {
+        return WriteIcons(QString::fromLocal8Bit(Arguments[2]));
+    }
     if (ArgumentCount == 4 &&
         QString::fromLatin1(Arguments[1]) == QLatin1String("--contact-sheet")) {
         return WriteContactSheet(QString::fromLocal8Bit(Arguments[2]),
                                  QString::fromLocal8Bit(Arguments[3]));
     }
     std::fprintf(stderr, "usage: deck_painter PICTURES_FOLDER\n"
+                         "       deck_painter --icons ICONS_FOLDER\n"
                          "       deck_painter --contact-sheet SHEET.png PICTURES_FOLDER\n");
     return 2;
 }

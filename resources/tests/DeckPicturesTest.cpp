@@ -36,9 +36,12 @@ QImage LoadPicture(const QString& FileName) {
     return Loaded.isNull() ? Loaded : Loaded.convertToFormat(QImage::Format_ARGB32);
 }
 
+std::string Where(int X, int Y) {
+    return QString::asprintf("(%d,%d)", X, Y).toStdString();
+}
+
 std::string Describe(QRgb Pixel) {
-    return "(" + std::to_string(qRed(Pixel)) + "," + std::to_string(qGreen(Pixel)) + "," +
-           std::to_string(qBlue(Pixel)) + ")";
+    return QString::asprintf("(%d,%d,%d)", qRed(Pixel), qGreen(Pixel), qBlue(Pixel)).toStdString();
 }
 
 std::string Describe(const QSet<QRgb>& Colours) {
@@ -242,8 +245,8 @@ TEST_P(CardPicture, MasksOnlyWhatTheTableShouldShowThrough) {
                 const bool PureWhite = Opaque(Card.pixel(X, Y)) == White;
                 if (Masked(X, Y) != PureWhite) {
                     if (Mismatches++ == 0) {
-                        First = "(" + std::to_string(X) + "," + std::to_string(Y) + ") " +
-                                Describe(Card.pixel(X, Y)) + (Masked(X, Y) ? " masked" : " shown");
+                        First = Where(X, Y) + " " + Describe(Card.pixel(X, Y)) +
+                                (Masked(X, Y) ? " masked" : " shown");
                     }
                 }
             }
@@ -313,7 +316,7 @@ TEST_P(CardPicture, HasNoPureBlackNearTheEdges) {
         for (int X = 0; X < CardWidth; ++X) {
             const bool InBand = X < 5 || Y < 5 || X >= CardWidth - 10 || Y >= CardHeight - 10;
             if (InBand && Opaque(Seen.pixel(X, Y)) == PureBlack && Found++ == 0) {
-                First = "(" + std::to_string(X) + "," + std::to_string(Y) + ")";
+                First = Where(X, Y);
             }
         }
     }
@@ -441,6 +444,29 @@ TEST(IconPicture, KeepsToTheSixteenColoursWithAOneBitMask) {
     EXPECT_TRUE(OffPalette.isEmpty()) << "colours outside the palette: " << Describe(OffPalette);
     EXPECT_GT(Shown, 0) << "the icon is wholly masked";
     EXPECT_GT(Masked, 0) << "the icon has no mask around the butterfly";
+}
+
+// The desktop's icons: a square butterfly at every size, clear around it, and at 32 pixels the
+// window's own icon.
+TEST(DesktopIcons, EverySizeIsTheButterflyOnAClearGround) {
+    const QImage WindowIcon = LoadPicture(QStringLiteral("icon.png"));
+    for (const int Size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString FileName = QStringLiteral("cardtable-%1.png").arg(Size);
+        const QImage Icon(QDir(QStringLiteral(DESKTOP_ICONS_DIR)).filePath(FileName));
+        ASSERT_FALSE(Icon.isNull()) << "cannot read " << FileName.toStdString();
+        EXPECT_EQ(Icon.size(), QSize(Size, Size)) << FileName.toStdString();
+        const QImage Judged = Icon.convertToFormat(QImage::Format_ARGB32);
+        for (const QPoint Corner : {QPoint(0, 0), QPoint(Size - 1, 0), QPoint(0, Size - 1)}) {
+            EXPECT_EQ(qAlpha(Judged.pixel(Corner)), 0) << FileName.toStdString() << " corner";
+        }
+        // The body runs down the middle in black.
+        EXPECT_TRUE(Opaque(Judged.pixel(Size / 2 - 1, Size / 2)) == PureBlack ||
+                    Opaque(Judged.pixel(Size / 2, Size / 2)) == PureBlack)
+            << FileName.toStdString() << ": no black body in the middle";
+        if (Size == 32) {
+            EXPECT_EQ(Judged, WindowIcon) << "the 32-pixel icon is not the window's icon";
+        }
+    }
 }
 
 } // namespace

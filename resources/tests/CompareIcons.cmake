@@ -1,0 +1,22 @@
+# SPDX-License-Identifier: MIT
+# Draws the icons afresh into SCRATCH and finds each the same, byte for byte, as in COMMITTED.
+file(REMOVE_RECURSE ${SCRATCH})
+file(MAKE_DIRECTORY ${SCRATCH})
+execute_process(COMMAND ${PAINTER} --icons ${SCRATCH} RESULT_VARIABLE drawn)
+if(NOT drawn EQUAL 0)
+    message(FATAL_ERROR "the painter could not draw the icons")
+endif()
+file(GLOB fresh RELATIVE ${SCRATCH} ${SCRATCH}/*)
+file(GLOB committed RELATIVE ${COMMITTED} ${COMMITTED}/*)
+list(SORT fresh)
+list(SORT committed)
+if(NOT fresh STREQUAL committed)
+    message(FATAL_ERROR "the painter draws ${fresh}; the tree holds ${committed}")
+endif()
+foreach(name IN LISTS fresh)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SCRATCH}/${name}
+                            ${COMMITTED}/${name} RESULT_VARIABLE differs)
+    if(NOT differs EQUAL 0)
+        message(FATAL_ERROR "${name} is not what the painter draws (make the redraw-deck target)")
+    endif()
+endforeach()
