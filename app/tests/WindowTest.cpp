@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QKeySequence>
 #include <QMenu>
 #include <QScrollBar>
@@ -23,6 +24,8 @@ private slots:
     void focusByAClickSelectsUnlessLeft_data();
     void focusByAClickSelectsUnlessLeft();
     void copyFromTheMenuTakesThePartSelected();
+    void builtInTextsReadFrench_data();
+    void builtInTextsReadFrench();
     void resizingMovesOnlyTheBars();
     void shrinkingBringsUpScrollBars();
     void failingHandlerShowsTheErrorBoxAndGoesOn();
@@ -276,6 +279,56 @@ void TestMainWindow::copyFromTheMenuTakesThePartSelected() {
                   });
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("234"));
     QCOMPARE(Form.edInclinaison->selectedText(), QStringLiteral("234"));
+}
+
+void TestMainWindow::builtInTextsReadFrench_data() {
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QStringList>("texts");
+    const QStringList EditMenu = {QStringLiteral("Annuler"),   QStringLiteral("Rétablir"),
+                                  QStringLiteral("Couper"),    QStringLiteral("Copier"),
+                                  QStringLiteral("Coller"),    QStringLiteral("Supprimer"),
+                                  QStringLiteral("Tout sélectionner")};
+    QTest::newRow("menu of the card number") << "edNumCarte" << EditMenu;
+    QTest::newRow("menu of the angle") << "edInclinaison" << EditMenu;
+    QTest::newRow("menu of the help text") << "RE1" << EditMenu;
+    QTest::newRow("menu of the help text's scroll bar")
+        << "RE1 scroll bar"
+        << QStringList{QStringLiteral("Défiler jusqu'ici"), QStringLiteral("Haut"),
+                       QStringLiteral("Bas"), QStringLiteral("Page précédente"),
+                       QStringLiteral("Page suivante"), QStringLiteral("Défiler vers le haut"),
+                       QStringLiteral("Défiler vers le bas")};
+    QTest::newRow("buttons of a dialog")
+        << "dialog"
+        << QStringList{QStringLiteral("OK"), QStringLiteral("Annuler"), QStringLiteral("Fermer")};
+}
+
+// Every text the toolkit itself shows is French too, whatever the session's language; the
+// numbers keep the user's own decimal separator.
+void TestMainWindow::builtInTextsReadFrench() {
+    QFETCH(QString, where);
+    QFETCH(QStringList, texts);
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    QStringList Shown;
+    if (where == QLatin1String("dialog")) {
+        QDialogButtonBox Buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
+                                 QDialogButtonBox::Close);
+        for (const QAbstractButton* Button : Buttons.buttons())
+            Shown << Button->text().remove(QLatin1Char('&'));
+        Shown.sort();
+        texts.sort();
+    } else if (where == QLatin1String("RE1 scroll bar")) {
+        QScrollBar* Bar = Form.RE1->verticalScrollBar();
+        Shown = ContextMenuAt(Table, Bar, Bar->rect().center());
+    } else {
+        auto* Target = Form.findChild<QWidget*>(where);
+        QVERIFY(Target != nullptr);
+        if (auto* Help = qobject_cast<QTextEdit*>(Target))
+            Target = Help->viewport();
+        Shown = ContextMenuAt(Table, Target, Target->rect().center());
+    }
+    QCOMPARE(Shown, texts);
+    QCOMPARE(QLocale().decimalPoint(), QLocale::system().decimalPoint());
 }
 
 void TestMainWindow::resizingMovesOnlyTheBars() {
