@@ -263,20 +263,18 @@ void TestMainWindow::copyFromTheMenuTakesThePartSelected() {
     QGuiApplication::clipboard()->clear();
     // The focus goes to the menu while it is open and comes back when it closes; it never
     // left the edit as far as the user can tell, so the selection stays as it was.
-    ContextMenuAt(Table, Form.edInclinaison, Form.edInclinaison->rect().center(),
-                  [](QMenu& Menu) {
-                      // The entry that shows the copy shortcut, in whatever language.
-                      const QString Shortcut = QLatin1Char('\t') +
-                                               QKeySequence(QKeySequence::Copy)
-                                                   .toString(QKeySequence::NativeText);
-                      QAction* Copy = nullptr;
-                      for (QAction* Action : Menu.actions())
-                          if (Action->text().endsWith(Shortcut))
-                              Copy = Action;
-                      QVERIFY(Copy != nullptr && Copy->isEnabled());
-                      QTest::mouseClick(&Menu, Qt::LeftButton, Qt::NoModifier,
-                                        Menu.actionGeometry(Copy).center());
-                  });
+    ContextMenuAt(Table, Form.edInclinaison, Form.edInclinaison->rect().center(), [](QMenu& Menu) {
+        // The entry that shows the copy shortcut, in whatever language.
+        const QString Shortcut =
+            QLatin1Char('\t') + QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText);
+        QAction* Copy = nullptr;
+        for (QAction* Action : Menu.actions())
+            if (Action->text().endsWith(Shortcut))
+                Copy = Action;
+        QVERIFY(Copy != nullptr && Copy->isEnabled());
+        QTest::mouseClick(&Menu, Qt::LeftButton, Qt::NoModifier,
+                          Menu.actionGeometry(Copy).center());
+    });
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("234"));
     QCOMPARE(Form.edInclinaison->selectedText(), QStringLiteral("234"));
 }
@@ -284,18 +282,21 @@ void TestMainWindow::copyFromTheMenuTakesThePartSelected() {
 void TestMainWindow::builtInTextsReadFrench_data() {
     QTest::addColumn<QString>("where");
     QTest::addColumn<QStringList>("texts");
-    const QStringList EditMenu = {QStringLiteral("Annuler"),   QStringLiteral("Rétablir"),
-                                  QStringLiteral("Couper"),    QStringLiteral("Copier"),
-                                  QStringLiteral("Coller"),    QStringLiteral("Supprimer"),
+    const QStringList EditMenu = {QStringLiteral("Annuler"),          QStringLiteral("Rétablir"),
+                                  QStringLiteral("Couper"),           QStringLiteral("Copier"),
+                                  QStringLiteral("Coller"),           QStringLiteral("Supprimer"),
                                   QStringLiteral("Tout sélectionner")};
     QTest::newRow("menu of the card number") << "edNumCarte" << EditMenu;
     QTest::newRow("menu of the angle") << "edInclinaison" << EditMenu;
     QTest::newRow("menu of the help text") << "RE1" << EditMenu;
     QTest::newRow("menu of the help text's scroll bar")
         << "RE1 scroll bar"
-        << QStringList{QStringLiteral("Défiler jusqu'ici"), QStringLiteral("Haut"),
-                       QStringLiteral("Bas"), QStringLiteral("Page précédente"),
-                       QStringLiteral("Page suivante"), QStringLiteral("Défiler vers le haut"),
+        << QStringList{QStringLiteral("Défiler jusqu'ici"),
+                       QStringLiteral("Haut"),
+                       QStringLiteral("Bas"),
+                       QStringLiteral("Page précédente"),
+                       QStringLiteral("Page suivante"),
+                       QStringLiteral("Défiler vers le haut"),
                        QStringLiteral("Défiler vers le bas")};
     QTest::newRow("buttons of a dialog")
         << "dialog"
