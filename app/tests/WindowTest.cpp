@@ -251,7 +251,8 @@ void TestMainWindow::focusByAClickSelectsUnlessLeft() {
         Table.Press(InWindow);
         Table.Release(InWindow);
     }
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.edNumCarte));
+    // The window may be activated again only after the menu has gone.
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.edNumCarte));
     QCOMPARE(Form.edNumCarte->selectedText(), selected);
 }
 
@@ -276,6 +277,7 @@ void TestMainWindow::copyFromTheMenuTakesThePartSelected() {
                           Menu.actionGeometry(Copy).center());
     });
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("234"));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.edInclinaison));
     QCOMPARE(Form.edInclinaison->selectedText(), QStringLiteral("234"));
 }
 
