@@ -344,15 +344,23 @@ void TForm1::bJeuEnEventailClick(Vcl::TObject*) {
     }
     const Fan::TCentre Centre =
         Fan::Centre(Width(), Height(), StatusBar1->height(), Panel2->height());
-    for (int Index = 0; Index < FCardCount; ++Index) {
-        RotImg::TRotateImage* Card = FCards[static_cast<std::size_t>(Index)];
-        const Fan::TPlace Place = Fan::Place(Centre, Index, FCardCount);
-        Card->SetAngle(Place.Angle);
-        Card->SetLeft(Place.Left);
-        Card->SetTop(Place.Top);
-        Card->BringToFront();
-    }
-    Table->MarkOnce(QPoint(Centre.cx, Centre.cy));
+    // The fan's places are points of the window's client area, and the cards lie on the
+    // table, which may be scrolled. Moving the cards can end a scroll that is no longer
+    // needed, which moves the table back; the cards are then placed again. A scroll only
+    // ever shrinks that way, so this settles.
+    QPoint TableAt; // where the table lies in the window
+    do {
+        TableAt = Table->pos();
+        for (int Index = 0; Index < FCardCount; ++Index) {
+            RotImg::TRotateImage* Card = FCards[static_cast<std::size_t>(Index)];
+            const Fan::TPlace Place = Fan::Place(Centre, Index, FCardCount);
+            Card->SetAngle(Place.Angle);
+            Card->SetLeft(Place.Left - TableAt.x());
+            Card->SetTop(Place.Top - TableAt.y());
+            Card->BringToFront();
+        }
+    } while (Table->pos() != TableAt);
+    Table->MarkOnce(QPoint(Centre.cx, Centre.cy) - TableAt);
 }
 
 void TForm1::edInclinaisonKeyPress(Vcl::TObject*, QChar& Key) {

@@ -25,8 +25,11 @@ std::uint32_t BackgroundPixel(Vcl::TColor Color) {
     return Blue | Green << 8 | Red << 16 | X << 24;
 }
 
+// Rasters whose pixels are the four bytes blue, green, red, X in memory, read as stored: a
+// premultiplied one too, whose fourth byte is only the picture's X byte here.
 bool HoldsBlueGreenRedX(QImage::Format Format) {
-    return Format == QImage::Format_RGB32 || Format == QImage::Format_ARGB32;
+    return Format == QImage::Format_RGB32 || Format == QImage::Format_ARGB32 ||
+           Format == QImage::Format_ARGB32_Premultiplied;
 }
 
 bool DrawsItselfTransparently(const Vcl::TGraphic* Graphic) {

@@ -2,8 +2,10 @@
 #include "vcl/Forms.h"
 
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QProxyStyle>
+#include <QTranslator>
 
 #include "vcl/StdCtrls.h"
 #include "vcl/SysUtils.h"
@@ -42,6 +44,14 @@ QString TitleFromProgramFile(const QString& Path) {
 void TApplication::Initialize() {
     FTitle = TitleFromProgramFile(applicationFilePath());
     setStyle(new THintTimingStyle);
+    // The toolkit's own texts (the edits' menus, the scroll bars' menus, the dialogs'
+    // buttons) read French like the rest of the window, whatever the session's language;
+    // numbers still follow the user's locale. Without the translations they stay English.
+    auto* Translations = new QTranslator(this);
+    if (Translations->load(QStringLiteral("qtbase_fr"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        installTranslator(Translations);
+    }
 }
 
 QString ErrorBoxText(const QString& Message) {

@@ -450,7 +450,11 @@ TColor TBitmap::TransparentColor() const {
         return ColorToRGB(FTransparentColor) | Flag;
     if (FImage.isNull() || FImage.depth() == 1)
         return clWhite | Flag;
-    const QRgb BottomLeft = FImage.pixel(0, FImage.height() - 1);
+    // A 32-bit pixel's colour is its three bytes as stored, whatever its fourth byte says.
+    const QRgb BottomLeft =
+        FImage.depth() == 32
+            ? reinterpret_cast<const QRgb*>(FImage.constScanLine(FImage.height() - 1))[0]
+            : FImage.pixel(0, FImage.height() - 1);
     return RGB(qRed(BottomLeft), qGreen(BottomLeft), qBlue(BottomLeft)) | Flag;
 }
 
@@ -520,10 +524,34 @@ const QImage& TBitmap::Masked() const {
     return FMasked;
 }
 
+const QImage& TBitmap::Opaque() const {
+    // The toolkit copies a 32-bit raster's fourth byte onto a surface with alpha as its
+    // transparency; here it is X, so a raster whose X bytes are not all full is drawn
+    // through a copy in which they are. Any write to the raster gives it a new cache key.
+    if (FImage.format() != QImage::Format_RGB32)
+        return FImage;
+    if (FOpaqueKey != FImage.cacheKey()) {
+        FOpaqueKey = FImage.cacheKey();
+        FOpaque = QImage();
+        for (int Y = 0; Y < FImage.height() && FOpaque.isNull(); ++Y) {
+            const auto* Line = reinterpret_cast<const QRgb*>(FImage.constScanLine(Y));
+            if (std::any_of(Line, Line + FImage.width(),
+                            [](QRgb Pixel) { return qAlpha(Pixel) != 0xFF; }))
+                FOpaque = FImage.copy();
+        }
+        for (int Y = 0; Y < FOpaque.height(); ++Y) {
+            auto* Line = reinterpret_cast<QRgb*>(FOpaque.scanLine(Y));
+            std::transform(Line, Line + FOpaque.width(), Line,
+                           [](QRgb Pixel) { return Pixel | 0xFF000000u; });
+        }
+    }
+    return FOpaque.isNull() ? FImage : FOpaque;
+}
+
 void TBitmap::Draw(QPainter& Painter, const QRect& Rect) const {
     if (Empty() || Rect.isEmpty())
         return;
-    DrawImageCrisp(Painter, Rect, FTransparent ? Masked() : FImage);
+    DrawImageCrisp(Painter, Rect, FTransparent ? Masked() : Opaque());
 }
 
 namespace {

@@ -161,6 +161,7 @@ public:
 
 private:
     const QImage& Masked() const;
+    const QImage& Opaque() const;
 
     QImage FImage;
     // The size and format asked for, kept while the bitmap is empty (a zero width or height).
@@ -174,6 +175,9 @@ private:
     mutable QImage FMasked;
     mutable qint64 FMaskedKey = 0;
     mutable QRgb FMaskedColor = 0;
+    // The raster with its X bytes full, while the raster lasts; null when they already are.
+    mutable QImage FOpaque;
+    mutable qint64 FOpaqueKey = 0;
 };
 
 // An icon: an image with its transparency mask. Icons are always drawn transparently.

@@ -4,9 +4,11 @@
 #include <QBitmap>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 namespace Vcl {
 
@@ -71,7 +73,29 @@ TEdit::TEdit(QWidget* Parent) : QLineEdit(Parent) {
 
 void TEdit::focusInEvent(QFocusEvent* Event) {
     QLineEdit::focusInEvent(Event);
-    if (Event->reason() != Qt::MouseFocusReason) {
+    switch (Event->reason()) {
+    case Qt::MouseFocusReason:
+        FFocusedByPress = true; // the toolkit focuses before it delivers the press
+        break;
+    case Qt::PopupFocusReason:
+        break;
+    default:
+        selectAll();
+        break;
+    }
+}
+
+void TEdit::focusOutEvent(QFocusEvent* Event) {
+    FFocusedByPress = false;
+    QLineEdit::focusOutEvent(Event);
+}
+
+void TEdit::mousePressEvent(QMouseEvent* Event) {
+    const bool FocusedByPress = std::exchange(FFocusedByPress, false);
+    QLineEdit::mousePressEvent(Event);
+    // A left press places the caret; any other button that brought the focus selects all,
+    // before a menu it opens shows what Cut and Copy would take.
+    if (FocusedByPress && Event->button() != Qt::LeftButton) {
         selectAll();
     }
 }

@@ -59,9 +59,10 @@ private:
     QPixmap FGlyph;
 };
 
-// A single-line text box. Gaining the focus other than by a click selects the whole text,
-// so typing replaces it; every typed character is first offered to OnKeyPress, which may
-// change it or swallow it by setting it to 0.
+// A single-line text box. Gaining the focus other than by a click of the left button
+// selects the whole text, so typing replaces it; the focus coming back from a menu opened
+// over the edit was never lost and leaves the selection alone. Every typed character is
+// first offered to OnKeyPress, which may change it or swallow it by setting it to 0.
 class TEdit : public QLineEdit, public TObject {
     Q_OBJECT
 public:
@@ -72,7 +73,13 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent* Event) override;
+    void focusOutEvent(QFocusEvent* Event) override;
+    void mousePressEvent(QMouseEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
+
+private:
+    // The focus came with a press whose button is only known when the press itself arrives.
+    bool FFocusedByPress = false;
 };
 
 // A multi-line text box with word wrap and a vertical scroll bar; Tab moves the focus on.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <QLocale>
+#include <QScrollBar>
 #include <QTest>
 
 #include <cmath>
@@ -48,6 +49,8 @@ private slots:
     void doubleClickBringsACardToTheFront();
     void fanLaysTheDeckOutAndHidesTheHelp();
     void fanMarkIsDrawnOnceAndGoneAtTheNextRepaint();
+    void fanIsLaidOutInTheWindowsCoordinates_data();
+    void fanIsLaidOutInTheWindowsCoordinates();
     void inclination_data();
     void inclination();
     void inclinationUnderACommaLocale();
@@ -383,6 +386,48 @@ void TestCardTable::fanMarkIsDrawnOnceAndGoneAtTheNextRepaint() {
     const QImage Again = Table.Shown();
     QCOMPARE(Again.pixel(Centre.cx, Centre.cy), qRgb(0, 128, 128));
     QCOMPARE(Again.pixel(Centre.cx + 2, Centre.cy), qRgb(0, 128, 128));
+}
+
+void TestCardTable::fanIsLaidOutInTheWindowsCoordinates_data() {
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<int>("scrolled");
+    QTest::newRow("design size") << QSize(973, 568) << 0;
+    QTest::newRow("shrunk, not scrolled") << QSize(640, 420) << 0;
+    QTest::newRow("shrunk, scrolled 40 each way") << QSize(640, 420) << 40;
+}
+
+// The fan's places and its mark are points of the window's client area, wherever the table
+// beneath has been scrolled to; the cards are placed again if moving them ends a scroll.
+void TestCardTable::fanIsLaidOutInTheWindowsCoordinates() {
+    QFETCH(QSize, window);
+    QFETCH(int, scrolled);
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    Form.resize(window);
+    for (QScrollBar* Bar : Form.findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly)) {
+        Bar->setValue(scrolled);
+        QCOMPARE(Bar->value(), Bar->isVisible() ? scrolled : 0);
+    }
+    QCOMPARE(Form.TableSurface()->pos(), QPoint(-scrolled, -scrolled));
+    Form.bJeuEnEventail->click();
+    const Fan::TCentre Centre =
+        Fan::Centre(Form.Width(), Form.Height(), Form.StatusBar1->height(), Form.Panel2->height());
+    for (int Index = 0; Index < 5; ++Index) {
+        const RotImg::TRotateImage* Card = Form.FCards[static_cast<std::size_t>(Index)];
+        const Fan::TPlace Place = Fan::Place(Centre, Index, 5);
+        QCOMPARE(Card->mapTo(&Form, QPoint(0, 0)), QPoint(Place.Left, Place.Top));
+    }
+    // The red plus sign as it went to the screen, its arms leaving out their end points.
+    QString Wrong;
+    for (int Arm = -3; Arm <= 2; ++Arm) {
+        for (const QPoint At :
+             {QPoint(Centre.cx + Arm, Centre.cy), QPoint(Centre.cx, Centre.cy + Arm)}) {
+            const std::optional<QRgb> Shown = ShownPixel(Form, At);
+            if (!Shown || (*Shown | 0xFF000000u) != qRgb(255, 0, 0))
+                Wrong += QStringLiteral(" (%1, %2)").arg(At.x()).arg(At.y());
+        }
+    }
+    QVERIFY2(Wrong.isEmpty(), qPrintable(QStringLiteral("not red:") + Wrong));
 }
 
 void TestCardTable::inclination_data() {

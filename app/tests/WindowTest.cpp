@@ -1,4 +1,8 @@
 // SPDX-License-Identifier: MIT
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QKeySequence>
+#include <QMenu>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTest>
@@ -17,6 +21,11 @@ private slots:
     void templateIsHiddenAtItsAutomaticSize();
     void tabCyclesThroughTheEditsAndTheHelp();
     void bothEditsOfferTheirKeysToTheSameHandler();
+    void focusByAClickSelectsUnlessLeft_data();
+    void focusByAClickSelectsUnlessLeft();
+    void copyFromTheMenuTakesThePartSelected();
+    void builtInTextsReadFrench_data();
+    void builtInTextsReadFrench();
     void resizingMovesOnlyTheBars();
     void shrinkingBringsUpScrollBars();
     void failingHandlerShowsTheErrorBoxAndGoesOn();
@@ -26,6 +35,43 @@ private slots:
     void titleComesFromTheProgramFile();
     void deckHandsOutIndependentOpaqueBitmaps();
 };
+
+namespace {
+
+// What a right press at At (in Target's coordinates) opens, while it is open: the menu's
+// entries without their mnemonics and shortcuts, and whatever Seen does with it. The menu is
+// then closed with Escape, as a user would leave it, and the button released.
+QStringList ContextMenuAt(TTableDriver& Table, QWidget* Target, QPoint At,
+                          const std::function<void(QMenu&)>& Seen = {}) {
+    QStringList Entries;
+    bool Done = false;
+    QTimer Poll;
+    Poll.setInterval(10);
+    // Some menus block the press until they close, others open and let it return.
+    QObject::connect(&Poll, &QTimer::timeout, [&] {
+        auto* Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (Menu == nullptr)
+            return;
+        Poll.stop();
+        for (const QAction* Action : Menu->actions()) {
+            if (!Action->isSeparator())
+                Entries << Action->text().split(QLatin1Char('\t')).front().remove(QLatin1Char('&'));
+        }
+        if (Seen)
+            Seen(*Menu);
+        if (QApplication::activePopupWidget() == Menu)
+            QTest::keyClick(Menu, Qt::Key_Escape);
+        Done = true;
+    });
+    Poll.start();
+    const QPoint InWindow = Target->mapTo(&Table.Form(), At);
+    Table.Press(InWindow, Qt::RightButton);
+    const bool Opened = QTest::qWaitFor([&] { return Done; }, 2000);
+    Table.Release(InWindow, Qt::RightButton);
+    return Opened ? Entries : QStringList{QStringLiteral("no menu opened")};
+}
+
+} // namespace
 
 void TestMainWindow::opensAsDescribed() {
     TTableDriver Table;
@@ -178,6 +224,115 @@ void TestMainWindow::bothEditsOfferTheirKeysToTheSameHandler() {
     Form.edInclinaison->setText(QStringLiteral("25"));
     Table.Enter(Form.edInclinaison);
     QCOMPARE(double(Form.FCards[1]->Angle()), 25.0);
+}
+
+void TestMainWindow::focusByAClickSelectsUnlessLeft_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("left click: the caret goes where the click was") << int(Qt::LeftButton) << "";
+    QTest::newRow("right click: the whole text, ready to be replaced")
+        << int(Qt::RightButton) << "8";
+}
+
+void TestMainWindow::focusByAClickSelectsUnlessLeft() {
+    QFETCH(int, button);
+    QFETCH(QString, selected);
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.edInclinaison));
+    const QPoint Middle = Form.edNumCarte->rect().center();
+    if (button == Qt::RightButton) {
+        QString WhileOpen;
+        ContextMenuAt(Table, Form.edNumCarte, Middle,
+                      [&](QMenu&) { WhileOpen = Form.edNumCarte->selectedText(); });
+        QCOMPARE(WhileOpen, selected);
+    } else {
+        const QPoint InWindow = Form.edNumCarte->mapTo(&Form, Middle);
+        Table.Press(InWindow);
+        Table.Release(InWindow);
+    }
+    // The window's own focus: the headless platform may leave the window inactive after a
+    // menu, which takes no focus from the edit.
+    QCOMPARE(Form.focusWidget(), static_cast<QWidget*>(Form.edNumCarte));
+    QCOMPARE(Form.edNumCarte->selectedText(), selected);
+}
+
+void TestMainWindow::copyFromTheMenuTakesThePartSelected() {
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    Form.edInclinaison->setText(QStringLiteral("12345"));
+    Form.edInclinaison->setSelection(1, 3);
+    QGuiApplication::clipboard()->clear();
+    // The focus goes to the menu while it is open and comes back when it closes; it never
+    // left the edit as far as the user can tell, so the selection stays as it was.
+    ContextMenuAt(Table, Form.edInclinaison, Form.edInclinaison->rect().center(), [](QMenu& Menu) {
+        // The entry that shows the copy shortcut, in whatever language.
+        const QString Shortcut =
+            QLatin1Char('\t') + QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText);
+        QAction* Copy = nullptr;
+        for (QAction* Action : Menu.actions())
+            if (Action->text().endsWith(Shortcut))
+                Copy = Action;
+        QVERIFY(Copy != nullptr && Copy->isEnabled());
+        QTest::mouseClick(&Menu, Qt::LeftButton, Qt::NoModifier,
+                          Menu.actionGeometry(Copy).center());
+    });
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("234"));
+    QCOMPARE(Form.focusWidget(), static_cast<QWidget*>(Form.edInclinaison));
+    QCOMPARE(Form.edInclinaison->selectedText(), QStringLiteral("234"));
+}
+
+void TestMainWindow::builtInTextsReadFrench_data() {
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QStringList>("texts");
+    const QStringList EditMenu = {QStringLiteral("Annuler"),          QStringLiteral("Rétablir"),
+                                  QStringLiteral("Couper"),           QStringLiteral("Copier"),
+                                  QStringLiteral("Coller"),           QStringLiteral("Supprimer"),
+                                  QStringLiteral("Tout sélectionner")};
+    QTest::newRow("menu of the card number") << "edNumCarte" << EditMenu;
+    QTest::newRow("menu of the angle") << "edInclinaison" << EditMenu;
+    QTest::newRow("menu of the help text") << "RE1" << EditMenu;
+    QTest::newRow("menu of the help text's scroll bar")
+        << "RE1 scroll bar"
+        << QStringList{QStringLiteral("Défiler jusqu'ici"),
+                       QStringLiteral("Haut"),
+                       QStringLiteral("Bas"),
+                       QStringLiteral("Page précédente"),
+                       QStringLiteral("Page suivante"),
+                       QStringLiteral("Défiler vers le haut"),
+                       QStringLiteral("Défiler vers le bas")};
+    QTest::newRow("buttons of a dialog")
+        << "dialog"
+        << QStringList{QStringLiteral("OK"), QStringLiteral("Annuler"), QStringLiteral("Fermer")};
+}
+
+// Every text the toolkit itself shows is French too, whatever the session's language; the
+// numbers keep the user's own decimal separator.
+void TestMainWindow::builtInTextsReadFrench() {
+    QFETCH(QString, where);
+    QFETCH(QStringList, texts);
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    QStringList Shown;
+    if (where == QLatin1String("dialog")) {
+        QDialogButtonBox Buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
+                                 QDialogButtonBox::Close);
+        for (const QAbstractButton* Button : Buttons.buttons())
+            Shown << Button->text().remove(QLatin1Char('&'));
+        Shown.sort();
+        texts.sort();
+    } else if (where == QLatin1String("RE1 scroll bar")) {
+        QScrollBar* Bar = Form.RE1->verticalScrollBar();
+        Shown = ContextMenuAt(Table, Bar, Bar->rect().center());
+    } else {
+        auto* Target = Form.findChild<QWidget*>(where);
+        QVERIFY(Target != nullptr);
+        if (auto* Help = qobject_cast<QTextEdit*>(Target))
+            Target = Help->viewport();
+        Shown = ContextMenuAt(Table, Target, Target->rect().center());
+    }
+    QCOMPARE(Shown, texts);
+    QCOMPARE(QLocale().decimalPoint(), QLocale::system().decimalPoint());
 }
 
 void TestMainWindow::resizingMovesOnlyTheBars() {

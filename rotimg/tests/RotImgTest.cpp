@@ -2,12 +2,14 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPicture>
+#include <QSet>
 #include <QTest>
 
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <random>
+#include <utility>
 
 #include "rotimg/RotImg.h"
 #include "rotimg/RotatePixels.h"
@@ -72,6 +74,22 @@ public:
     }
 };
 
+// A picture whose every pixel is stored as blue, green, red bytes under a fourth byte of
+// 0x80, each colour byte odd and below 0x40. In a premultiplied raster that is a valid
+// half-transparent pixel; read as anything but the bytes stored (unpremultiplied, say) its
+// colour bytes come out even, so no such reading can pass for a stored colour.
+QImage HalfByteRaster(int W, int H, QImage::Format Format) {
+    QImage Image(W, H, Format);
+    for (int y = 0; y < H; ++y) {
+        auto* Row = reinterpret_cast<QRgb*>(Image.scanLine(y));
+        for (int x = 0; x < W; ++x) {
+            const auto Odd = [](int Value) { return static_cast<QRgb>((Value % 32) * 2 + 1); };
+            Row[x] = 0x80000000u | Odd(x) << 16 | Odd(y) << 8 | Odd(x + y);
+        }
+    }
+    return Image;
+}
+
 } // namespace
 
 class TestRotateImage : public QObject {
@@ -102,6 +120,8 @@ private slots:
     void paintingShowsExactlyTheTurnedPixels_data();
     void paintingShowsExactlyTheTurnedPixels();
     void transparentPaintingLeavesOutTheBackgroundColour();
+    void paintingOnAnySurfaceLandsOpaqueAndAsStored_data();
+    void paintingOnAnySurfaceLandsOpaqueAndAsStored();
 };
 
 void TestRotateImage::createdControlIsEmptyAndSquare() {
@@ -529,6 +549,94 @@ void TestRotateImage::transparentPaintingLeavesOutTheBackgroundColour() {
         }
     }
     QVERIFY(Red >= 1);
+}
+
+void TestRotateImage::paintingOnAnySurfaceLandsOpaqueAndAsStored_data() {
+    QTest::addColumn<int>("picture");
+    QTest::addColumn<QString>("sizing");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<int>("ratio");
+    const std::pair<QImage::Format, const char*> Pictures[] = {
+        {QImage::Format_RGB32, "32-bit picture"},
+        {QImage::Format_ARGB32, "ARGB picture"},
+        {QImage::Format_ARGB32_Premultiplied, "premultiplied picture"}};
+    const std::pair<QImage::Format, const char*> Targets[] = {
+        {QImage::Format_RGB32, "RGB32 surface"},
+        {QImage::Format_ARGB32_Premultiplied, "premultiplied surface"}};
+    for (const auto& [Picture, PictureName] : Pictures) {
+        for (const char* Sizing : {"one for one", "stretched", "proportional", "transparent"}) {
+            for (const auto& [Target, TargetName] : Targets) {
+                for (const int Ratio : {1, 2}) {
+                    QTest::addRow("%s, %s, on a %s at ratio %d", PictureName, Sizing, TargetName,
+                                  Ratio)
+                        << int(Picture) << QString::fromLatin1(Sizing) << int(Target) << Ratio;
+                }
+            }
+        }
+    }
+}
+
+// The turned bitmap's fourth byte is the picture's X byte, never a transparency: whatever
+// the picture's raster and the surface, every pixel painted is opaque and carries a colour
+// exactly as the picture stores it (the background around the turn is the stored colour of
+// the bottom-left pixel); everything else shows the table.
+void TestRotateImage::paintingOnAnySurfaceLandsOpaqueAndAsStored() {
+    QFETCH(int, picture);
+    QFETCH(QString, sizing);
+    QFETCH(int, target);
+    QFETCH(int, ratio);
+    const QImage Stored = HalfByteRaster(40, 60, static_cast<QImage::Format>(picture));
+    Vcl::TBitmap Bitmap;
+    Bitmap.SetHandle(Stored);
+    QCOMPARE(int(Bitmap.Handle().format()), picture);
+    TealTable Table;
+    Table.resize(160, 160);
+    TRotateImage Control(&Table);
+    Control.SetBounds(20, 30, 100, 100);
+    Control.SetCenter(true);
+    if (sizing == QLatin1String("one for one") || sizing == QLatin1String("transparent")) {
+        Control.SetAutoSize(true);
+    } else if (sizing == QLatin1String("stretched")) {
+        Control.SetBounds(20, 30, 110, 90);
+        Control.SetStretch(true);
+    } else {
+        Control.SetBounds(20, 30, 50, 45); // smaller than the picture's 72 x 72 square
+        Control.SetProportional(true);
+    }
+    Control.SetTransparent(sizing == QLatin1String("transparent"));
+    Control.Picture()->SetGraphic(&Bitmap);
+    Control.SetAngle(30);
+    const bool OneForOne = Control.GetDrawRect().Width() == Control.RotatedBitmap().Width();
+    QCOMPARE(OneForOne,
+             sizing == QLatin1String("one for one") || sizing == QLatin1String("transparent"));
+
+    QImage Surface(Table.size() * ratio, static_cast<QImage::Format>(target));
+    Surface.setDevicePixelRatio(ratio);
+    Surface.fill(Qt::transparent);
+    Table.render(&Surface);
+
+    QSet<QRgb> Colours{TealRgb};
+    for (int y = 0; y < Stored.height(); ++y) {
+        for (int x = 0; x < Stored.width(); ++x) {
+            Colours.insert(reinterpret_cast<const QRgb*>(Stored.constScanLine(y))[x] | 0xFF000000u);
+        }
+    }
+    int Painted = 0;
+    for (int y = 0; y < Surface.height(); ++y) {
+        for (int x = 0; x < Surface.width(); ++x) {
+            const QRgb Got = Surface.pixel(x, y);
+            if (!Colours.contains(Got)) {
+                QFAIL(qPrintable(QStringLiteral("device pixel (%1, %2) shows %3, no stored colour")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(Got, 8, 16, QLatin1Char('0'))));
+            }
+            Painted += Got != TealRgb;
+        }
+    }
+    const Vcl::TRect Drawn = Control.GetDrawRect();
+    QVERIFY2(Painted > Drawn.Width() * Drawn.Height() * ratio * ratio / 3,
+             qPrintable(QStringLiteral("only %1 device pixels painted").arg(Painted)));
 }
 
 QTEST_MAIN(TestRotateImage)
