@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PROGRAM := build/release/app/cardtable
 
-.PHONY: all deps run test test-debug test-asan bench package format clean
+.PHONY: all deps run test test-debug test-asan test-tsan bench package format clean
 
 all: deps
 	cmake --preset release
@@ -17,7 +17,7 @@ run: all
 	@if [ -x $(PROGRAM) ]; then exec $(PROGRAM); \
 	else echo "make run: the card table program is not part of this build yet" >&2; exit 1; fi
 
-test: test-debug test-asan
+test: test-debug test-asan test-tsan
 
 test-debug: deps
 	cmake --preset debug
@@ -28,6 +28,12 @@ test-asan: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan
+
+# The renderer core alone under the thread sanitizer: its threaded turns of large pictures.
+test-tsan: deps
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan
 
 # Each benchmark runs nine times, the runs of all of them shuffled together so that a slow
 # spell of a shared machine falls on every way alike; the tables use the medians.
@@ -56,6 +62,15 @@ FUZZ_JOBS ?= $(JOBS)
 FUZZ_BUILD := build/fuzz
 FUZZ_TARGETS := fuzz_rotate_pixels fuzz_color_key fuzz_conversions
 FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+
+# A million random actions on the real window, from SOAK_SEED when given; the short soak of
+# make test is the same test with its default count.
+SOAK_EVENTS ?= 1000000
+
+.PHONY: soak
+soak: all
+	SOAK_EVENTS=$(SOAK_EVENTS) QT_QPA_PLATFORM=offscreen \
+	    build/release/app/tests/cardtable_soak_tests randomUseKeepsEveryCard -maxwarnings 1
 
 .PHONY: fuzz
 fuzz:
