@@ -331,8 +331,8 @@ QString Broken(TForm1& Form, const std::array<QPointer<RotImg::TRotateImage>, 5>
 // million random actions type some hundred thousand. Setting each edit's text to itself forgets
 // that history, so that what the soak weighs is what the table holds.
 void ForgetTheTyping(TForm1& Form) {
-    for (QLineEdit* Edit : {static_cast<QLineEdit*>(Form.edNumCarte),
-                            static_cast<QLineEdit*>(Form.edInclinaison)})
+    for (QLineEdit* Edit :
+         {static_cast<QLineEdit*>(Form.edNumCarte), static_cast<QLineEdit*>(Form.edInclinaison)})
         Edit->setText(Edit->text());
 }
 
@@ -417,8 +417,8 @@ void TestSoak::randomUseKeepsEveryCard() {
             // first few thousand warnings of the headless platform.
             std::printf("soak: %d of %d actions in %lld s, %d moved or turned a card, %d error "
                         "boxes, resident %ld KiB\n",
-                        Done, EventCount, static_cast<long long>(Soaking.elapsed() / 1000),
-                        Changes, Boxes.Count(), ResidentKiB());
+                        Done, EventCount, static_cast<long long>(Soaking.elapsed() / 1000), Changes,
+                        Boxes.Count(), ResidentKiB());
             std::fflush(stdout);
         }
     }
@@ -435,8 +435,8 @@ void TestSoak::randomUseKeepsEveryCard() {
         QFAIL(qPrintable(QStringLiteral("seed %1; replay with SOAK_SEED=%1").arg(Seed)));
 
     if (WarmKiB > 0) {
-        std::printf("soak: resident %ld KiB after %d actions, %ld KiB at the end of %d\n",
-                    WarmKiB, WarmEvents, EndKiB, EventCount);
+        std::printf("soak: resident %ld KiB after %d actions, %ld KiB at the end of %d\n", WarmKiB,
+                    WarmEvents, EndKiB, EventCount);
         std::fflush(stdout);
         QVERIFY2(EndKiB - WarmKiB <= MostGrowthKiB,
                  qPrintable(QStringLiteral("seed %1: resident memory grew from %2 KiB to %3 KiB")
