@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PROGRAM := build/release/app/cardtable
 
-.PHONY: all deps run test test-debug test-asan bench package format clean screenshot
+.PHONY: all deps run test test-debug test-asan test-tsan bench package format clean screenshot
 
 all: deps
 	cmake --preset release
@@ -20,7 +20,7 @@ run: deps
 	cmake --build --preset release -j $(JOBS) --target cardtable
 	@exec $(PROGRAM)
 
-test: test-debug test-asan
+test: test-debug test-asan test-tsan
 
 test-debug: deps
 	cmake --preset debug
@@ -31,6 +31,12 @@ test-asan: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan
+
+# The renderer core alone under the thread sanitizer: its threaded turns of large pictures.
+test-tsan: deps
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan
 
 # Each benchmark runs nine times, the runs of all of them shuffled together so that a slow
 # spell of a shared machine falls on every way alike; the tables use the medians.
@@ -56,12 +62,25 @@ package: all
 	cd build/release && cpack -G DEB
 	@ls build/release/packages/*.deb
 
-# Searches for new inputs with libFuzzer for FUZZ_SECONDS per target. New corpus entries and any
-# crashing input go under build/fuzz; the committed corpus in fuzz/corpus is only read.
+# Searches for new inputs with libFuzzer, each target as FUZZ_JOBS jobs on as many workers for
+# at most FUZZ_SECONDS (and FUZZ_RUNS executions in all, when set), then reports the executions
+# and coverage of each. New corpus entries and any crashing input go under build/fuzz; the
+# committed corpus in fuzz/corpus is only read, unless FUZZ_MERGE=1 merges into it the inputs
+# that raise its coverage.
 FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= $(JOBS)
 FUZZ_BUILD := build/fuzz
 FUZZ_TARGETS := fuzz_rotate_pixels fuzz_color_key fuzz_conversions
 FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+
+# A million random actions on the real window, from SOAK_SEED when given; the short soak of
+# make test is the same test with its default count.
+SOAK_EVENTS ?= 1000000
+
+.PHONY: soak
+soak: all
+	SOAK_EVENTS=$(SOAK_EVENTS) QT_QPA_PLATFORM=offscreen \
+	    build/release/app/tests/cardtable_soak_tests randomUseKeepsEveryCard -maxwarnings 1
 
 .PHONY: fuzz
 fuzz:
@@ -70,16 +89,14 @@ fuzz:
 	    -DCMAKE_CXX_COMPILER=clang++ -DCARDTABLE_FUZZ=ON "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)"
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
 	@failed=; for target in $(FUZZ_TARGETS); do \
-	    mkdir -p $(FUZZ_BUILD)/corpus/$$target $(FUZZ_BUILD)/artifacts; \
-	    echo "fuzz: $$target for $(FUZZ_SECONDS) s"; \
 	    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	    LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-qt.supp \
 	    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	    $(FUZZ_BUILD)/fuzz/$$target -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
-	        -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$target- \
-	        $(FUZZ_BUILD)/corpus/$$target fuzz/corpus/$$target || failed="$$failed $$target"; \
+	    FUZZ_JOBS=$(FUZZ_JOBS) FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_RUNS=$(FUZZ_RUNS) FUZZ_MERGE=$(FUZZ_MERGE) \
+	    bash scripts/fuzz-target $(FUZZ_BUILD)/fuzz/$$target fuzz/corpus/$$target \
+	        $(FUZZ_BUILD)/runs/$$target || failed="$$failed $$target"; \
 	done; \
-	if [ -n "$$failed" ]; then echo "fuzz: reports from$$failed (inputs in $(FUZZ_BUILD)/artifacts)" >&2; exit 1; fi
+	if [ -n "$$failed" ]; then echo "fuzz: reports from$$failed (inputs in $(FUZZ_BUILD)/runs/*/artifacts)" >&2; exit 1; fi
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs -r clang-format -i

@@ -19,8 +19,10 @@ using Fuzz::Require;
 constexpr int EdgeSides[] = {0,     -1,    -2,    INT_MIN, INT_MAX, 32767, 32768,
                              32769, 46341, 65535, 65536,   1,       2,     3};
 
-// Rasters of more pixels than this are not rendered, so that every run stays fast.
-constexpr std::int64_t MostPixels = 1 << 15;
+// Rasters of more pixels than this are not rendered, so that every run stays cheap: every side
+// up to 39 fits, turned or not. Strips as long as a turned side can be took most of the fuzzing
+// time and walk no branch the short ones miss; the core's own tests render them.
+constexpr std::int64_t MostPixels = 1 << 12;
 
 int Side(Fuzz::TInput& In) {
     const std::uint8_t Byte = In.Byte();

@@ -70,8 +70,11 @@ std::unique_ptr<Vcl::TBitmap> RotateBitmap(const Vcl::TBitmap& Bitmap, Vcl::TCol
     // 32-bit pictures are read where they lie; others are widened once, losing no colour.
     QImage Converted;
     const QImage* Source = &Bitmap.Handle();
-    if (!HoldsBlueGreenRedX(Source->format())) {
+    if (!HoldsBlueGreenRedX(Source->format()) && !Source->isNull()) {
         Converted = Source->convertToFormat(QImage::Format_RGB32);
+        if (Converted.isNull()) {
+            return nullptr; // no memory for the widened picture
+        }
         Source = &Converted;
     }
     const int W = Source->width();
@@ -82,7 +85,7 @@ std::unique_ptr<Vcl::TBitmap> RotateBitmap(const Vcl::TBitmap& Bitmap, Vcl::TCol
     }
     QImage Turned(Size.Width, Size.Height, QImage::Format_RGB32);
     if (Turned.isNull()) {
-        return Result; // no memory for the raster: an empty turned bitmap, nothing written
+        return nullptr; // no memory for the raster: nothing written
     }
     // QImage rows run top-down; the renderer counts rows from the bottom.
     const TConstRasterView Picture{
@@ -145,7 +148,13 @@ void TRotateImage::PictureChanged(Vcl::TObject*) {
             FDiagonal = 0;
         }
         PrepareSource();
-        UpdateRotatedBitmap();
+        if (!UpdateRotatedBitmap()) {
+            // The turned bitmap it had shows another picture: with no memory to turn the new
+            // one, the card shows none until its next change.
+            FRotated->SetWidth(0);
+            FRotated->SetHeight(0);
+            FOutlined.reset();
+        }
         FCacheFlags = 0;
         if (AutoSize() && FDiagonal != 0) {
             if (FUniqueSize) {
@@ -183,18 +192,22 @@ void TRotateImage::PrepareSource() {
     FSource = NewSource;
 }
 
-void TRotateImage::UpdateRotatedBitmap() {
+bool TRotateImage::UpdateRotatedBitmap() {
     if (FSource == nullptr) {
         FRotated->SetWidth(0);
         FRotated->SetHeight(0);
-        return;
+        return true;
     }
     const Vcl::TColor Background = FSource->TransparentColor() & ~TransparentColorFlag;
     std::unique_ptr<Vcl::TBitmap> Turned = RotateBitmap(*FSource, Background, FAngle);
+    if (Turned == nullptr) {
+        return false;
+    }
     Turned->SetTransparentColor(Background);
     Turned->SetTransparent(FSource->Transparent());
     FRotated = std::move(Turned);
     FOutlined.reset();
+    return true;
 }
 
 void TRotateImage::SetAngle(long double Value) {
@@ -203,6 +216,7 @@ void TRotateImage::SetAngle(long double Value) {
     if (Value == FAngle || !std::isfinite(Value)) {
         return;
     }
+    const long double Shown = FAngle;
     FAngle = Value;
     if (FPicture->Graphic() == nullptr || ComponentStateHas(Vcl::csLoading)) {
         return;
@@ -211,7 +225,12 @@ void TRotateImage::SetAngle(long double Value) {
     // every move, and the rest of its square shows what lies beneath. Their bounding box is
     // cheaper to repaint than the two outlines themselves, whose regions are a rectangle a row.
     const QRect Before = PaintedRegion().boundingRect();
-    UpdateRotatedBitmap();
+    if (!UpdateRotatedBitmap()) {
+        // No memory for the new turn: the card keeps the picture it shows, at the angle it
+        // shows it, still found by its colours, and the next change of angle tries again.
+        FAngle = Shown;
+        return;
+    }
     FCacheFlags = 0;
     if (AutoSize() && !FUniqueSize) {
         AdjustSize();
@@ -420,10 +439,10 @@ QRegion TRotateImage::BuildPaintedRegion() {
     return Outline->Region().translated(-Left(), -Top()) & Drawn;
 }
 
-const Vcl::TIcon& TRotateImage::OutlinedBitmap() {
+const Vcl::TIcon* TRotateImage::OutlinedBitmap() {
     const QRegion Painted = PaintedRegion();
     if (FOutlined != nullptr && FOutlinedRegion == Painted) {
-        return *FOutlined; // a slide of the card moves its outline, not its pixels
+        return FOutlined.get(); // a slide of the card moves its outline, not its pixels
     }
     const Vcl::TRect R = GetDrawRect();
     // The renderer's own raster: 32-bit, its X bytes whatever the picture had.
@@ -432,6 +451,9 @@ const Vcl::TIcon& TRotateImage::OutlinedBitmap() {
     // pixels, clear after the last. The region's rectangles come in bands of equal rows,
     // sorted left to right within a band.
     QImage Outlined(Source.size(), QImage::Format_ARGB32_Premultiplied);
+    if (Outlined.isNull()) {
+        return nullptr; // no memory for it: the card is painted through its outline instead
+    }
     const std::uint8_t* SourceBits = Source.constBits();
     std::uint8_t* OutlinedBits = Outlined.bits();
     const qsizetype SourceStride = Source.bytesPerLine();
@@ -469,17 +491,21 @@ const Vcl::TIcon& TRotateImage::OutlinedBitmap() {
     ClearRows(NextRow, Outlined.height());
     FOutlined = std::make_unique<Vcl::TIcon>(std::move(Outlined));
     FOutlinedRegion = Painted;
-    return *FOutlined;
+    return FOutlined.get();
 }
 
 void TRotateImage::Paint() {
     Vcl::TCanvas& Canvas = this->Canvas();
     if (!FRotated->Empty()) {
         const Vcl::TRect R = GetDrawRect();
+        const bool AtItsOwnSize =
+            R.Width() == FRotated->Width() && R.Height() == FRotated->Height();
+        const Vcl::TIcon* Outlined =
+            !FRotated->Transparent() && AtItsOwnSize ? OutlinedBitmap() : nullptr;
         if (FRotated->Transparent()) {
             Canvas.StretchDraw(R, *FRotated);
-        } else if (R.Width() == FRotated->Width() && R.Height() == FRotated->Height()) {
-            Canvas.Draw(R.Left, R.Top, OutlinedBitmap());
+        } else if (Outlined != nullptr) {
+            Canvas.Draw(R.Left, R.Top, *Outlined);
         } else {
             TSavedClip Saved(Canvas);
             Canvas.SelectClipRgn(GetClipRegion());

@@ -14,7 +14,8 @@ namespace RotImg {
 // The picture turned by Angle degrees about its centre, in a new 32-bit bitmap sized to the
 // turned picture's bounding box, filled with BkColor around it. Every pixel is an exact copy
 // of a picture pixel or the background: no colour is ever blended. A turn the renderer cannot
-// make (a non-finite angle, a turned side beyond 32767) gives an empty bitmap.
+// make (a non-finite angle, a turned side beyond 32767) gives an empty bitmap; when the memory
+// for the turned bitmap cannot be had, there is none (nullptr) and nothing is written.
 std::unique_ptr<Vcl::TBitmap> RotateBitmap(const Vcl::TBitmap& Bitmap, Vcl::TColor BkColor,
                                            long double Angle);
 
@@ -76,7 +77,8 @@ protected:
 
     void PictureChanged(Vcl::TObject* Sender);
     void PrepareSource();
-    void UpdateRotatedBitmap();
+    // False, keeping the turned bitmap it had, when there is no memory for the new one.
+    bool UpdateRotatedBitmap();
     void CalcDrawRect();
     void BuildClipRegion();
     // What the last paint put on the screen, in the control's coordinates.
@@ -84,8 +86,9 @@ protected:
     QRegion BuildPaintedRegion();
     // The turned bitmap as an opaque control paints it at its own size: its pixels inside the
     // painted region and clear around them, so that one plain draw at the draw rectangle shows
-    // the card and leaves the table around it, with no clip region to walk.
-    const Vcl::TIcon& OutlinedBitmap();
+    // the card and leaves the table around it, with no clip region to walk. nullptr when there
+    // is no memory for it.
+    const Vcl::TIcon* OutlinedBitmap();
 
 private:
     static constexpr std::uint8_t DrawRectValid = 1;

@@ -2,7 +2,9 @@
 // Thousands of random user actions on the real window, from a fixed seed: after every one the
 // table still holds its five cards, the picked and hovered cards are cards or none, and the only
 // failure a user ever sees is the conversion error of a number typed in the top bar. At the end
-// every card, fanned out again, is still found by its own colour.
+// every card, fanned out again, is still found by its own colour, and the program holds no more
+// memory than it did once the first actions had warmed it up. SOAK_EVENTS sets how many actions
+// (make soak runs a million), SOAK_SEED which.
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -14,26 +16,57 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <random>
+#include <string>
+
+#include <malloc.h>
+#include <unistd.h>
 
 #include "TableDriver.h"
 
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-// Each action costs about twelve times as much under the address sanitizer.
-constexpr int EventCount = 5000;
+// Each action costs about twelve times as much under the address sanitizer, whose quarantine of
+// freed blocks also makes the resident memory grow by design: it is not weighed there.
+constexpr int DefaultEventCount = 5000;
+constexpr bool WeighMemory = false;
 #else
-constexpr int EventCount = 20000;
+constexpr int DefaultEventCount = 20000;
+constexpr bool WeighMemory = true;
 #endif
 constexpr unsigned DefaultSeed = 20240611;
 // One action that takes longer than this has frozen the table.
 constexpr qint64 FreezeMilliseconds = 10000;
+// The resident memory is weighed after this many actions, once every kind of action has been
+// done many times over and the toolkit's caches are full, and again at the end.
+constexpr int WarmEvents = 10000;
+// A growth beyond this over the rest of the soak is a leak or an unbounded cache.
+constexpr long MostGrowthKiB = 4 * 1024;
+constexpr int ProgressEvery = 100000;
 
 unsigned SoakSeed() {
     bool Given = false;
     const unsigned Seed = qEnvironmentVariable("SOAK_SEED").toUInt(&Given);
     return Given ? Seed : DefaultSeed;
+}
+
+int SoakEvents() {
+    bool Given = false;
+    const int Count = qEnvironmentVariable("SOAK_EVENTS").toInt(&Given);
+    return Given && Count > 0 ? Count : DefaultEventCount;
+}
+
+// The program's resident memory in KiB, from the second field of /proc/self/statm.
+long ResidentKiB() {
+    std::ifstream Statm("/proc/self/statm");
+    long Size = 0;
+    long Resident = 0;
+    if (!(Statm >> Size >> Resident))
+        return -1;
+    return Resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 QString IntegerErrorBox(const QString& Text) {
@@ -294,6 +327,15 @@ QString Broken(TForm1& Form, const std::array<QPointer<RotImg::TRotateImage>, 5>
     return {};
 }
 
+// The edits keep every keystroke for undo, without bound, as the toolkit's line edit does: a
+// million random actions type some hundred thousand. Setting each edit's text to itself forgets
+// that history, so that what the soak weighs is what the table holds.
+void ForgetTheTyping(TForm1& Form) {
+    for (QLineEdit* Edit :
+         {static_cast<QLineEdit*>(Form.edNumCarte), static_cast<QLineEdit*>(Form.edInclinaison)})
+        Edit->setText(Edit->text());
+}
+
 struct TCardState {
     int Left, Top;
     long double Angle;
@@ -329,7 +371,24 @@ void TestSoak::randomUseKeepsEveryCard() {
 
     TErrorBoxes Boxes(Form);
     TRandomUser User(Table, Seed);
+    // The window's size and the allocator's free pages move the figure by several megabytes
+    // either way: weighed both times at the starting size, fanned out, with the free pages
+    // handed back, what stays is what the program holds.
+    const auto SettledKiB = [&] {
+        User.ReleaseAll();
+        Form.resize(973, 568);
+        QCoreApplication::processEvents();
+        User.ClickOn(Form.bJeuEnEventail);
+        QCoreApplication::processEvents();
+        ForgetTheTyping(Form);
+        malloc_trim(0);
+        return ResidentKiB();
+    };
+    const int EventCount = SoakEvents();
     int Changes = 0;
+    long WarmKiB = -1;
+    QElapsedTimer Soaking;
+    Soaking.start();
     for (int Event = 0; Event < EventCount; ++Event) {
         const auto Before = StateOf(Form);
         QElapsedTimer Clock;
@@ -348,22 +407,43 @@ void TestSoak::randomUseKeepsEveryCard() {
                                  .arg(Action, Problem)));
         }
         Changes += StateOf(Form) != Before ? 1 : 0;
+        const int Done = Event + 1;
+        if (Done % WarmEvents == 0)
+            ForgetTheTyping(Form);
+        if (Done == WarmEvents && WeighMemory)
+            WarmKiB = SettledKiB();
+        if (Done % ProgressEvery == 0 || Done == EventCount) {
+            // Straight to the output: the test library stops passing messages on after the
+            // first few thousand warnings of the headless platform.
+            std::printf("soak: %d of %d actions in %lld s, %d moved or turned a card, %d error "
+                        "boxes, resident %ld KiB\n",
+                        Done, EventCount, static_cast<long long>(Soaking.elapsed() / 1000), Changes,
+                        Boxes.Count(), ResidentKiB());
+            std::fflush(stdout);
+        }
     }
     // A soak that never reached a card or the error box proved nothing about them.
     QVERIFY2(Changes > 0, qPrintable(QStringLiteral("seed %1: no card ever moved").arg(Seed)));
     QVERIFY2(Boxes.Count() > 0, qPrintable(QStringLiteral("seed %1: no error box came").arg(Seed)));
 
     // Back at the starting size and fanned out, every card shows enough of itself to be found.
-    User.ReleaseAll();
-    Form.resize(973, 568);
-    QCoreApplication::processEvents();
-    User.ClickOn(Form.bJeuEnEventail);
-    QCoreApplication::processEvents();
+    const long EndKiB = SettledKiB();
     QVERIFY(!Form.RE1->isVisible());
     QVERIFY(Broken(Form, Cards).isEmpty());
     EveryCardIsFoundByItsColour(Table, 1000);
     if (QTest::currentTestFailed())
         QFAIL(qPrintable(QStringLiteral("seed %1; replay with SOAK_SEED=%1").arg(Seed)));
+
+    if (WarmKiB > 0) {
+        std::printf("soak: resident %ld KiB after %d actions, %ld KiB at the end of %d\n", WarmKiB,
+                    WarmEvents, EndKiB, EventCount);
+        std::fflush(stdout);
+        QVERIFY2(EndKiB - WarmKiB <= MostGrowthKiB,
+                 qPrintable(QStringLiteral("seed %1: resident memory grew from %2 KiB to %3 KiB")
+                                .arg(Seed)
+                                .arg(WarmKiB)
+                                .arg(EndKiB)));
+    }
 }
 
 CARDTABLE_TEST_MAIN(TestSoak)

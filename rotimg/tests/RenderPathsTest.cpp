@@ -165,15 +165,25 @@ TEST_P(RenderPath, MatchesThePixelByPixelTurnOnRandomTurns) {
 INSTANTIATE_TEST_SUITE_P(Forced, RenderPath, testing::ValuesIn(Paths),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
-// Large enough for the automatic choice to render by tiles over several threads.
-TEST(LargePicture, AutomaticTilesAndThreadsMatchThePixelByPixelTurn) {
+// Large enough for the automatic choice to render by tiles over several threads, and every
+// way forced onto threads of its own, so that bands sharing a picture and a result are run side
+// by side (the thread sanitizer build runs these).
+TEST(LargePicture, EveryWayOnSeveralThreadsMatchesThePixelByPixelTurn) {
     std::mt19937 Random(1500);
     // Beyond four million turned pixels at both angles.
     const TopDownRaster Picture = RotImgTest::RandomRaster(2200, 2000, Random);
+    const PathCase Ways[] = {
+        {"automatic", {}},
+        {"portable_rows_on_5_threads", {TSampling::Portable, false, -1, 5}},
+        {"vector_tiles_on_8_threads", {TSampling::Vector, false, 300, 8}},
+        {"right_angle_copies_in_tiles_on_7_threads", {TSampling::Automatic, true, 64, 7}},
+    };
     for (long double Angle : {30.0L, 270.0L}) {
-        ASSERT_EQ(TurnAlong(Picture, Angle, TRenderPaths{}, TLayout::TopDown),
-                  RotImgTest::ReferenceTurn(Picture, Angle, Felt))
-            << "angle " << static_cast<double>(Angle);
+        const TopDownRaster Expected = RotImgTest::ReferenceTurn(Picture, Angle, Felt);
+        for (const PathCase& Way : Ways) {
+            ASSERT_EQ(TurnAlong(Picture, Angle, Way.Paths, TLayout::TopDown), Expected)
+                << Way.Name << " at " << static_cast<double>(Angle);
+        }
     }
 }
 
