@@ -11,6 +11,7 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+from waylandsession import WaylandSession  # noqa: E402
 from xsession import CheckFailed, XSession, exit_on_signals, require, wait_until  # noqa: E402
 
 CARD_COUNT = 5
@@ -198,7 +199,7 @@ class Table:
     def start(self, program, env):
         """Starts the program and waits until its window shows the five cards, still."""
         self.session.start_program(program, env)
-        expected = self.s(*CLIENT_PLACE, *CLIENT_SIZE)
+        size = self.s(*CLIENT_SIZE)
 
         def window_shown():
             if self.session.program.poll() is not None:
@@ -207,7 +208,7 @@ class Table:
                                   f"    seen:     exit status {self.session.program.returncode}"
                                   f"\n{self.session.program_output()}")
             area = self.drawn_area(self.grab())
-            return area is not None and area[2] >= expected[2] // 2
+            return area is not None and area[2] >= size[0] // 2
 
         shown = wait_until(window_shown, WAIT)
         require(shown, "the card table's window appears", "a window on the screen",
@@ -216,6 +217,7 @@ class Table:
         require(len(windows) == 1, "the program shows one window", "one mapped window",
                 windows)
         self.window = windows[0]
+        expected = self.expected_area()
 
         def settled():
             first = self.grab()
@@ -237,6 +239,14 @@ class Table:
                     f"client area at {expected[:2]}, {expected[2]} x {expected[3]}",
                     f"drawn area {self.drawn_area(screen)}")
         return screen
+
+    def expected_area(self):
+        """Where the window's client area shows: where the window placed itself, or where the
+        compositor put it on a desktop that lets no window place itself."""
+        size = self.s(*CLIENT_SIZE)
+        if getattr(self.session, "places_windows", True):
+            return (*self.s(*CLIENT_PLACE), *size)
+        return (*self.session.window_geometry(self.window)[:2], *size)
 
     def close_and_expect_success(self):
         self.session.close(self.window)
@@ -375,7 +385,7 @@ def check_two_by_two(table, screen, cards):
 
 
 def check_window_and_table(table, screen):
-    expected = table.s(*CLIENT_PLACE, *CLIENT_SIZE)
+    expected = table.expected_area()
     seen = table.drawn_area(screen)
     require(seen == expected, "the window at its place and size", expected, seen)
     teal = table.teal_area(screen)
@@ -861,22 +871,37 @@ SCENARIOS = {
 }
 
 
-def run(name, program, shots):
-    scenario, scale = SCENARIOS[name]
-    number = list(SCENARIOS).index(name) + 1
-    prefix = f"{number:02d}-{name}"
+# The same scenarios on a Wayland compositor, the program on Qt's Wayland platform.
+WAYLAND_SCENARIOS = {
+    "wayland-" + name: SCENARIOS[name]
+    for name in ("start", "slide", "turn", "turn-covered", "front", "fan", "incline", "error-box",
+                 "close")
+}
+
+
+def run(name, program, shots, pointer):
+    wayland = name in WAYLAND_SCENARIOS
+    scenario, scale = (WAYLAND_SCENARIOS if wayland else SCENARIOS)[name]
+    number = list(WAYLAND_SCENARIOS if wayland else SCENARIOS).index(name) + 1
+    prefix = f"{'w' if wayland else ''}{number:02d}-{name}"
     logs = os.path.join(shots, "logs", prefix)
     os.makedirs(logs, exist_ok=True)
     for old in os.listdir(shots):
         if old.startswith(prefix + "-") and old.endswith(".png"):
             os.remove(os.path.join(shots, old))
-    env = {"QT_SCALE_FACTOR": "2"} if scale == 2 else {}
-    with XSession(DENSE_SCREEN if scale == 2 else NORMAL_SCREEN, logs) as session:
+    if wayland:
+        env = {}
+        session = WaylandSession(tuple(round(v * scale) for v in NORMAL_SCREEN), logs, pointer,
+                                 scale)
+    else:
+        env = {"QT_SCALE_FACTOR": "2"} if scale == 2 else {}
+        session = XSession(DENSE_SCREEN if scale == 2 else NORMAL_SCREEN, logs)
+    with session:
         table = Table(session, scale, shots, prefix)
         try:
             screen = table.keep(table.start(program, env), "start")
             scenario(table, screen)
-            if name != "close":
+            if not name.endswith("close"):
                 table.close_and_expect_success()
         except CheckFailed:
             if session.server is not None and session.server.poll() is None:
@@ -889,10 +914,11 @@ def main():
     parser.add_argument("--list", action="store_true", help="name every scenario and stop")
     parser.add_argument("--program", help="the built card table program")
     parser.add_argument("--screenshots", help="where each step's screen is kept")
-    parser.add_argument("scenario", nargs="?", choices=list(SCENARIOS))
+    parser.add_argument("--pointer", help="the built virtual pointer, for Wayland")
+    parser.add_argument("scenario", nargs="?", choices=[*SCENARIOS, *WAYLAND_SCENARIOS])
     arguments = parser.parse_args()
     if arguments.list:
-        print("\n".join(SCENARIOS))
+        print("\n".join([*SCENARIOS, *WAYLAND_SCENARIOS]))
         return 0
     if not (arguments.program and arguments.screenshots and arguments.scenario):
         parser.error("--program, --screenshots and a scenario are needed")
@@ -900,7 +926,7 @@ def main():
     os.makedirs(arguments.screenshots, exist_ok=True)
     started = time.monotonic()
     try:
-        run(arguments.scenario, arguments.program, arguments.screenshots)
+        run(arguments.scenario, arguments.program, arguments.screenshots, arguments.pointer)
     except CheckFailed as failure:
         print(f"FAILED {arguments.scenario}: {failure}", file=sys.stderr)
         return 1
