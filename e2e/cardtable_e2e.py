@@ -850,6 +850,51 @@ def scenario_scaled_slide(table, screen):
     check_two_by_two(table, after_screen, after)
 
 
+def check_exact_blocks(table, units, device, cards):
+    """At a fractional scale each unit of the table shows as a block of one or two device
+    pixels a side, all of the unit's own colour; a device pixel that straddles two units
+    takes the colour of one of them, never a blend."""
+    scale = table.session.scale
+    left, top = table.origin
+
+    def under(value):
+        return {math.floor(value / scale), math.floor((value + 1) / scale - 1e-9)}
+    broken, seen = [], 0
+    for index, pixels in cards.items():
+        for x, y in pixels:
+            ux, uy = left + x, top + y
+            for dy in range(math.floor(uy * scale), math.ceil((uy + 1) * scale)):
+                for dx in range(math.floor(ux * scale), math.ceil((ux + 1) * scale)):
+                    seen += 1
+                    allowed = {units.at(a, b) for a in under(dx) for b in under(dy)}
+                    if device.at(dx, dy) not in allowed:
+                        broken.append((index, dx, dy))
+    require(seen and not broken, f"every card unit shows in exact blocks at scale {scale:g}",
+            "each device pixel the colour of a unit under it",
+            f"{len(broken)} of {seen} device px off, e.g. {broken[:3]}")
+
+
+def scenario_fractional_start(table, screen):
+    """At a fractional output scale: every card found by its colour key, in exact blocks."""
+    device = table.session.grab_device()
+    units = table.keep(table.session.units(device), "units")
+    cards = check_start(table, units)
+    check_exact_blocks(table, units, device, cards)
+
+
+def scenario_fractional_slide(table, screen):
+    """At a fractional output scale a left drag by (10, 5) units moves the king by exactly
+    that, every card still in exact blocks."""
+    before = check_start(table, screen)
+    offset = (10, 5)
+    slide(table, screen, before, KING, offset)
+    device = table.session.grab_device()
+    units = table.session.units(device)
+    after = table.cards(units, leave_out=[table.help_box()])
+    check_slid(table, before, after, KING, offset)
+    check_exact_blocks(table, units, device, after)
+
+
 NORMAL_SCREEN = (1280, 800)
 DENSE_SCREEN = (2560, 1600)
 
@@ -877,6 +922,8 @@ WAYLAND_SCENARIOS = {
     for name in ("start", "slide", "turn", "turn-covered", "front", "fan", "incline", "error-box",
                  "close")
 }
+WAYLAND_SCENARIOS["wayland-scaled-start"] = (scenario_fractional_start, 1.5)
+WAYLAND_SCENARIOS["wayland-scaled-slide"] = (scenario_fractional_slide, 1.5)
 
 
 def run(name, program, shots, pointer):
@@ -891,8 +938,9 @@ def run(name, program, shots, pointer):
             os.remove(os.path.join(shots, old))
     if wayland:
         env = {}
-        session = WaylandSession(tuple(round(v * scale) for v in NORMAL_SCREEN), logs, pointer,
-                                 scale)
+        # The session gives the screen in the desktop's units, whatever the output's scale.
+        session = WaylandSession(NORMAL_SCREEN, logs, pointer, scale)
+        scale = 1
     else:
         env = {"QT_SCALE_FACTOR": "2"} if scale == 2 else {}
         session = XSession(DENSE_SCREEN if scale == 2 else NORMAL_SCREEN, logs)

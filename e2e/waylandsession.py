@@ -92,15 +92,24 @@ def parse_ppm(data):
     return Screen(width, height, pixels)
 
 
+def unit_pixel(unit, scale):
+    """The device pixel that lies wholly inside a unit (a pixel of the desktop's own
+    coordinates) at a scale of 1, 1.5 or 2: the one under the unit's middle."""
+    return int((unit + 0.5) * scale)
+
+
 class WaylandSession:
     """A headless sway with one output, and the program started on it with Qt's Wayland
-    platform. Positions are in the output's device pixels, as grim reads them."""
+    platform. Positions are in the desktop's own units, which at a fractional output scale
+    are not device pixels: grab() gives the screen unit by unit, grab_device() as the output
+    holds it."""
 
     # A window cannot place itself on Wayland: the compositor puts it where it likes.
     places_windows = False
 
     def __init__(self, screen_size, log_dir, pointer_tool, scale=1):
-        self.screen_size = screen_size  # in device pixels
+        self.screen_size = screen_size  # in units
+        self.device_size = tuple(round(v * scale) for v in screen_size)
         self.log_dir = log_dir
         self.scale = scale
         self.pointer_tool = pointer_tool
@@ -136,7 +145,7 @@ class WaylandSession:
         self.cursors = os.path.join(self._dir, "cursors")
         _write_cursor_theme(self.cursors)
         config = os.path.join(self._dir, "sway.config")
-        width, height = self.screen_size
+        width, height = self.device_size
         with open(config, "w") as out:
             out.write(
                 "xwayland disable\n"
@@ -197,8 +206,7 @@ class WaylandSession:
             raise self._compositor_failed("the compositor did not come up")
         outputs = self._swaymsg("-t", "get_outputs")
         shown = [(o["rect"]["width"], o["rect"]["height"], o["scale"]) for o in outputs]
-        logical = (round(self.screen_size[0] / self.scale), round(self.screen_size[1] / self.scale))
-        if shown != [(*logical, self.scale)]:
+        if shown != [(*self.screen_size, self.scale)]:
             raise self._compositor_failed(f"the output is not as configured: {shown}")
 
     def _start_pointer(self):
@@ -322,11 +330,28 @@ class WaylandSession:
         return self._window(window).get("app_id")
 
     def window_geometry(self, window):
-        """The window's place and size on the output, in device pixels."""
+        """The window's place and size on the output."""
         rect = self._window(window)["rect"]
-        return tuple(round(rect[key] * self.scale) for key in ("x", "y", "width", "height"))
+        return tuple(rect[key] for key in ("x", "y", "width", "height"))
 
     def grab(self):
+        """The screen unit by unit: each unit's colour is that of the device pixel under its
+        middle."""
+        return self.units(self.grab_device())
+
+    def units(self, device):
+        """A reading of the output, unit by unit."""
+        if self.scale == 1:
+            return device
+        width, height = self.screen_size
+        columns = [unit_pixel(x, self.scale) for x in range(width)]
+        pixels = array.array("I", bytes(4 * width * height))
+        for y in range(height):
+            row = device.row(unit_pixel(y, self.scale), 0, device.width)
+            pixels[y * width:(y + 1) * width] = array.array("I", (row[x] for x in columns))
+        return Screen(width, height, pixels)
+
+    def grab_device(self):
         result = subprocess.run([self._tool("grim"), "-t", "ppm", "-"], capture_output=True,
                                 env=self.client_environment({}), timeout=20)
         if result.returncode != 0:
