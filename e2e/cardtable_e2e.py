@@ -5,6 +5,7 @@ the real screen read back and every card found by the colour key."""
 import argparse
 import math
 import os
+import shutil
 import sys
 import time
 import traceback
@@ -895,6 +896,29 @@ def scenario_fractional_slide(table, screen):
     check_exact_blocks(table, units, device, after)
 
 
+DESKTOP_ENTRIES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "packaging")
+RENAMED_PROGRAM = "table-de-cartes"
+
+
+def scenario_application_id(table, screen):
+    """Started from a program file of another name, the window still names the installed
+    desktop entry as its application id, so a dock shows the entry's icon and name; its
+    title shows no text."""
+    check_window_and_table(table, screen)
+    entries = sorted(f[:-len(".desktop")] for f in os.listdir(DESKTOP_ENTRIES)
+                     if f.endswith(".desktop"))
+    require(len(entries) == 1, "the program installs one desktop entry", "one", entries)
+    require(os.path.basename(table.session.program.args[0]) == RENAMED_PROGRAM,
+            "the program runs from a file of another name", RENAMED_PROGRAM,
+            table.session.program.args[0])
+    app_id = table.session.app_id(table.window)
+    require(app_id == entries[0], "the window's application id names the desktop entry",
+            repr(entries[0]), repr(app_id))
+    title = table.session.window_name(table.window)
+    require(title is not None and title.strip() == "", "the window's title shows no text",
+            "blank", repr(title))
+
+
 NORMAL_SCREEN = (1280, 800)
 DENSE_SCREEN = (2560, 1600)
 
@@ -919,9 +943,10 @@ SCENARIOS = {
 # The same scenarios on a Wayland compositor, the program on Qt's Wayland platform.
 WAYLAND_SCENARIOS = {
     "wayland-" + name: SCENARIOS[name]
-    for name in ("start", "slide", "turn", "turn-covered", "front", "fan", "incline", "error-box",
-                 "close")
+    for name in ("start", "slide", "slide-far", "turn", "turn-covered", "front", "fan", "incline",
+                 "error-box", "close")
 }
+WAYLAND_SCENARIOS["wayland-application-id"] = (scenario_application_id, 1)
 WAYLAND_SCENARIOS["wayland-scaled-start"] = (scenario_fractional_start, 1.5)
 WAYLAND_SCENARIOS["wayland-scaled-slide"] = (scenario_fractional_slide, 1.5)
 
@@ -938,6 +963,10 @@ def run(name, program, shots, pointer):
             os.remove(os.path.join(shots, old))
     if wayland:
         env = {}
+        if scenario is scenario_application_id:
+            renamed = os.path.join(logs, RENAMED_PROGRAM)
+            shutil.copy2(program, renamed)
+            program = renamed
         # The session gives the screen in the desktop's units, whatever the output's scale.
         session = WaylandSession(NORMAL_SCREEN, logs, pointer, scale)
         scale = 1
