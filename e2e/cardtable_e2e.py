@@ -896,6 +896,41 @@ def scenario_fractional_slide(table, screen):
     check_exact_blocks(table, units, device, after)
 
 
+def scenario_window_position(table, screen):
+    """No Wayland client learns where its window lies on the screen: the status bar's screen
+    position at a press is the pointer's place in the window. A press at (150, 150) in the
+    window reads as a move over the king's square at (150, 150) in that square does, before
+    the move names the card."""
+    check_start(table, screen)
+    pressed_at = (150, 150)
+    table.take(pressed_at, LEFT)
+    pressed = table.status_pixels(table.shot("pressed"))
+    table.session.release(LEFT)
+    left, top, _, _ = table.square(KING)
+    hover = (left + pressed_at[0], top + pressed_at[1])
+    before = table.status_pixels(table.grab())
+    table.session.move(*table.to_screen(*hover))
+    shown = wait_until(lambda: (lambda now: now if now != before else None)(
+        table.status_pixels(table.grab())), WAIT)
+    require(shown, "a move over the king shows in the status bar", "the status bar changes",
+            "the same status bar")
+    table.shot("over-the-king")
+    # The text, short of the size grip at the bar's right end.
+    text_width = len(pressed[0]) - 30 * table.scale
+    background = max(set(pressed[-1]), key=list(pressed[-1]).count)
+    ink = sorted({x for row in pressed for x, v in enumerate(row[:text_width]) if v != background})
+    hover_ink = sorted({x for row in shown for x, v in enumerate(row[:text_width])
+                        if v != background})
+    require(ink and hover_ink and hover_ink[-1] > ink[-1] + 10,
+            "the move's text goes on past the press's",
+            f"ink beyond column {ink[-1] if ink else '-'}",
+            f"ink up to column {hover_ink[-1] if hover_ink else '-'}")
+    differing = [x for x in range(ink[-1] + 1) if any(p[x] != h[x] for p, h in zip(pressed, shown))]
+    require(not differing, "the press's position reads as the same numbers as the move's",
+            f"the status bar's first {ink[-1] + 1} columns alike",
+            f"{len(differing)} columns differ, e.g. {differing[:5]}")
+
+
 DESKTOP_ENTRIES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "packaging")
 RENAMED_PROGRAM = "table-de-cartes"
 
@@ -946,6 +981,7 @@ WAYLAND_SCENARIOS = {
     for name in ("start", "slide", "slide-far", "turn", "turn-covered", "front", "fan", "incline",
                  "error-box", "close")
 }
+WAYLAND_SCENARIOS["wayland-window-position"] = (scenario_window_position, 1)
 WAYLAND_SCENARIOS["wayland-application-id"] = (scenario_application_id, 1)
 WAYLAND_SCENARIOS["wayland-scaled-start"] = (scenario_fractional_start, 1.5)
 WAYLAND_SCENARIOS["wayland-scaled-slide"] = (scenario_fractional_slide, 1.5)
