@@ -896,6 +896,24 @@ def scenario_fractional_slide(table, screen):
     check_exact_blocks(table, units, device, after)
 
 
+def scenario_slide_out(table, screen):
+    """A left drag that takes the king past the window's right edge and back: outside the
+    window no card is under the pointer and the king waits; once the pointer is back on it
+    the king lies exactly where the drag put it."""
+    before = check_start(table, screen)
+    grip = table.spot_on(screen, before, KING, table.middle(KING), 2 * table.scale)
+    step = 20 * table.scale
+    beyond = CLIENT_SIZE[0] * table.scale + 5 * step
+    offset = (100 * table.scale, 0)
+    table.take(grip, LEFT)
+    way = [*range(grip[0] + step, beyond, step), *range(beyond, grip[0] + offset[0], -step),
+           grip[0] + offset[0]]
+    move_through(table, [table.to_screen(x, grip[1]) for x in way])
+    table.session.release(LEFT)
+    after = table.keep(table.wait_for_stillness(), "back")
+    check_slid(table, before, table.cards(after, leave_out=[table.help_box()]), KING, offset)
+
+
 def scenario_window_position(table, screen):
     """No Wayland client learns where its window lies on the screen: the status bar's screen
     position at a press is the pointer's place in the window. A press at (150, 150) in the
@@ -981,6 +999,7 @@ WAYLAND_SCENARIOS = {
     for name in ("start", "slide", "slide-far", "turn", "turn-covered", "front", "fan", "incline",
                  "error-box", "close")
 }
+WAYLAND_SCENARIOS["wayland-slide-out"] = (scenario_slide_out, 1)
 WAYLAND_SCENARIOS["wayland-window-position"] = (scenario_window_position, 1)
 WAYLAND_SCENARIOS["wayland-application-id"] = (scenario_application_id, 1)
 WAYLAND_SCENARIOS["wayland-scaled-start"] = (scenario_fractional_start, 1.5)
