@@ -12,13 +12,14 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
 
 from xsession import CheckFailed, Screen, _die_with_parent, _tool, wait_until
 
-# The compositor refuses to run as root: it runs under the unprivileged "nobody" ids.
+# The compositor refuses to run as root: run by root, it runs under the unprivileged
+# "nobody" ids; run by anyone else, as that user.
 COMPOSITOR_UID = 65534
 COMPOSITOR_GID = 65534
+AS_ROOT = os.geteuid() == 0
 
 # Cursor names the toolkit and the compositor ask for, all given one invisible picture: the
 # compositor draws the cursor into what is read back from the screen, and a cursor over the
@@ -128,7 +129,7 @@ class WaylandSession:
         return self._tools[name]
 
     def __enter__(self):
-        for name in ("sway", "swaymsg", "grim", "wtype", "setpriv"):
+        for name in ("sway", "swaymsg", "grim", "wtype", *(["setpriv"] if AS_ROOT else [])):
             self._tool(name)
         if not self.pointer_tool or not os.access(self.pointer_tool, os.X_OK):
             raise CheckFailed("the virtual pointer is not built\n"
@@ -140,7 +141,8 @@ class WaylandSession:
         self.compositor_runtime = os.path.join(self._dir, "compositor")
         self.client_runtime = os.path.join(self._dir, "clients")
         os.mkdir(self.compositor_runtime, 0o700)
-        os.chown(self.compositor_runtime, COMPOSITOR_UID, COMPOSITOR_GID)
+        if AS_ROOT:
+            os.chown(self.compositor_runtime, COMPOSITOR_UID, COMPOSITOR_GID)
         os.mkdir(self.client_runtime, 0o700)
         self.cursors = os.path.join(self._dir, "cursors")
         _write_cursor_theme(self.cursors)
@@ -168,9 +170,10 @@ class WaylandSession:
             "XCURSOR_THEME": _CURSOR_THEME,
         }
         self.compositor_log = os.path.join(self.log_dir, "sway.log")
+        as_user = ([self._tool("setpriv"), f"--reuid={COMPOSITOR_UID}",
+                    f"--regid={COMPOSITOR_GID}", "--clear-groups"] if AS_ROOT else [])
         self.compositor = subprocess.Popen(
-            [self._tool("setpriv"), f"--reuid={COMPOSITOR_UID}", f"--regid={COMPOSITOR_GID}",
-             "--clear-groups", self._tool("sway"), "--config", config],
+            [*as_user, self._tool("sway"), "--config", config],
             env=env, cwd=self._dir, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=open(self.compositor_log, "wb"), preexec_fn=_die_with_parent)
         self.server = self.compositor
@@ -187,7 +190,7 @@ class WaylandSession:
             text = log.read().decode(errors="replace")
         status = self.compositor.poll()
         return CheckFailed(f"{what}\n    expected: a headless sway running as uid "
-                           f"{COMPOSITOR_UID}\n    seen:     "
+                           f"{COMPOSITOR_UID if AS_ROOT else os.geteuid()}\n    seen:     "
                            f"{'exit status ' + str(status) if status is not None else 'running'}"
                            f"\n--- sway's messages ---\n{text[-4000:]}")
 
