@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
-"""The card table driven as a user drives it, on a private X server: real pointer and keys in,
-the real screen read back and every card found by the colour key."""
+"""The card table driven as a user drives it, on a private X server or Wayland compositor: real
+pointer and keys in, the real screen read back and every card found by the colour key."""
 
 import argparse
 import math
@@ -877,8 +877,8 @@ def check_exact_blocks(table, units, device, cards):
 
 def scenario_fractional_start(table, screen):
     """At a fractional output scale: every card found by its colour key, in exact blocks."""
-    device = table.session.grab_device()
-    units = table.keep(table.session.units(device), "units")
+    device = table.keep(table.session.grab_device(), "device-pixels")
+    units = table.session.units(device)
     cards = check_start(table, units)
     check_exact_blocks(table, units, device, cards)
 
@@ -936,16 +936,19 @@ def scenario_window_position(table, screen):
     # The text, short of the size grip at the bar's right end.
     text_width = len(pressed[0]) - 30 * table.scale
     background = max(set(pressed[-1]), key=list(pressed[-1]).count)
-    ink = sorted({x for row in pressed for x, v in enumerate(row[:text_width]) if v != background})
-    hover_ink = sorted({x for row in shown for x, v in enumerate(row[:text_width])
-                        if v != background})
-    require(ink and hover_ink and hover_ink[-1] > ink[-1] + 10,
+
+    def ink(rows):
+        return sorted({x for row in rows for x, v in enumerate(row[:text_width])
+                       if v != background})
+    pressed_ink, hover_ink = ink(pressed), ink(shown)
+    require(pressed_ink and hover_ink and hover_ink[-1] > pressed_ink[-1] + 10,
             "the move's text goes on past the press's",
-            f"ink beyond column {ink[-1] if ink else '-'}",
+            f"ink beyond column {pressed_ink[-1] if pressed_ink else '-'}",
             f"ink up to column {hover_ink[-1] if hover_ink else '-'}")
-    differing = [x for x in range(ink[-1] + 1) if any(p[x] != h[x] for p, h in zip(pressed, shown))]
+    end = pressed_ink[-1] + 1
+    differing = [x for x in range(end) if any(p[x] != h[x] for p, h in zip(pressed, shown))]
     require(not differing, "the press's position reads as the same numbers as the move's",
-            f"the status bar's first {ink[-1] + 1} columns alike",
+            f"the status bar's first {end} columns alike",
             f"{len(differing)} columns differ, e.g. {differing[:5]}")
 
 
