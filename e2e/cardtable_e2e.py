@@ -952,6 +952,42 @@ def scenario_window_position(table, screen):
             f"{len(differing)} columns differ, e.g. {differing[:5]}")
 
 
+def scenario_own_frame(table, program, env):
+    """Where the compositor draws no frame, Qt draws the window's own; its close button ends
+    the program with success and takes the window away."""
+    session = table.session
+    session.start_program(program, env)
+    windows = wait_until(session.visible_windows, WAIT)
+    require(len(windows) == 1, "the program shows one window", "one window", windows)
+
+    def framed():
+        first = table.grab()
+        area = table.drawn_area(first)
+        time.sleep(0.05)
+        still = area and area[2] > CLIENT_SIZE[0] // 2 and table.drawn_area(table.grab()) == area
+        return area if still else None
+    area = wait_until(framed, WAIT)
+    require(area, "the window shows with its own frame", "a still window", "nothing still")
+    shown = table.shot("own-frame")
+    # Qt's frame: a title bar 30 px high, the close button 18 px wide, 8 px from the right.
+    close_button = (area[0] + area[2] - 8 - 9, area[1] + 15)
+    require(shown.at(*close_button) != TEAL and shown.at(area[0] + area[2] // 2, area[1] + 40)
+            != shown.at(area[0] + area[2] // 2, area[1] + 15),
+            "the frame's title bar lies above the window's top bar",
+            "a title bar of its own colour", f"{shown.at(*close_button):06x} at the close button")
+    session.click(*close_button)
+    status = session.wait_for_exit(WAIT)
+    require(status == 0, "the frame's close button ends the program with success",
+            "exit status 0", "still running" if status is None else f"exit status {status}"
+            f"\n{session.program_output()}")
+    after = table.shot("closed")
+    require(table.drawn_area(after) is None, "the window is gone once closed",
+            "the bare screen", f"something drawn at {table.drawn_area(after)}")
+
+
+scenario_own_frame.starts_program = True
+
+
 DESKTOP_ENTRIES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "packaging")
 RENAMED_PROGRAM = "table-de-cartes"
 
@@ -1005,6 +1041,7 @@ WAYLAND_SCENARIOS = {
 WAYLAND_SCENARIOS["wayland-slide-out"] = (scenario_slide_out, 1)
 WAYLAND_SCENARIOS["wayland-window-position"] = (scenario_window_position, 1)
 WAYLAND_SCENARIOS["wayland-application-id"] = (scenario_application_id, 1)
+WAYLAND_SCENARIOS["wayland-own-frame-close"] = (scenario_own_frame, 1)
 WAYLAND_SCENARIOS["wayland-scaled-start"] = (scenario_fractional_start, 1.5)
 WAYLAND_SCENARIOS["wayland-scaled-slide"] = (scenario_fractional_slide, 1.5)
 
@@ -1026,7 +1063,8 @@ def run(name, program, shots, pointer):
             shutil.copy2(program, renamed)
             program = renamed
         # The session gives the screen in the desktop's units, whatever the output's scale.
-        session = WaylandSession(NORMAL_SCREEN, logs, pointer, scale)
+        session = WaylandSession(NORMAL_SCREEN, logs, pointer, scale,
+                                 client_frames=scenario is scenario_own_frame)
         scale = 1
     else:
         env = {"QT_SCALE_FACTOR": "2"} if scale == 2 else {}
@@ -1034,6 +1072,9 @@ def run(name, program, shots, pointer):
     with session:
         table = Table(session, scale, shots, prefix)
         try:
+            if getattr(scenario, "starts_program", False):
+                scenario(table, program, env)
+                return
             screen = table.keep(table.start(program, env), "start")
             scenario(table, screen)
             if not name.endswith("close"):

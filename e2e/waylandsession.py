@@ -108,11 +108,13 @@ class WaylandSession:
     # A window cannot place itself on Wayland: the compositor puts it where it likes.
     places_windows = False
 
-    def __init__(self, screen_size, log_dir, pointer_tool, scale=1):
+    def __init__(self, screen_size, log_dir, pointer_tool, scale=1, client_frames=False):
         self.screen_size = screen_size  # in units
         self.device_size = tuple(round(v * scale) for v in screen_size)
         self.log_dir = log_dir
         self.scale = scale
+        # Whether windows draw their own frames, as where the compositor draws none.
+        self.client_frames = client_frames
         self.pointer_tool = pointer_tool
         self.compositor = None
         self.program = None
@@ -156,7 +158,8 @@ class WaylandSession:
                 "default_border none\ndefault_floating_border none\n"
                 "focus_follows_mouse no\n"
                 # A desktop window keeps the size it asks for, as on a floating desktop.
-                "for_window [app_id=\".*\"] floating enable\n"
+                "for_window [app_id=\".*\"] floating enable"
+                f"{', border csd' if self.client_frames else ''}\n"
                 f"seat * xcursor_theme {_CURSOR_THEME} 24\n")
         os.chmod(config, 0o644)
         env = {
