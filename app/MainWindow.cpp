@@ -184,6 +184,19 @@ void TForm1::showEvent(QShowEvent* Event) {
     }
 }
 
+void TForm1::changeEvent(QEvent* Event) {
+    QWidget::changeEvent(Event);
+    // The window offers no maximising. The toolkit's own frame on Wayland, drawn where the
+    // compositor draws none, shows a maximise button whatever the window's flags ask for;
+    // the window goes straight back to its own size when that button (or a desktop shortcut)
+    // maximises it.
+    if (Event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized)) {
+        QMetaObject::invokeMethod(
+            this, [this] { setWindowState(windowState() & ~Qt::WindowMaximized); },
+            Qt::QueuedConnection);
+    }
+}
+
 bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
     // Every control put on the table is watched, so the scroll bars follow it.
     if (Watched == Table && Event->type() == QEvent::ChildAdded) {

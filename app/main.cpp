@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include <QIcon>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "app/MainWindow.h"
 #include "vcl/Forms.h"
 
@@ -9,10 +12,21 @@ int main(int argc, char** argv) {
     Application.Initialize();
     Q_INIT_RESOURCE(pictures);
     Application.setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.png")));
+    // On Wayland the window's application id names the desktop entry a dock takes the
+    // icon and name from: the installed cardtable.desktop, whatever the program file is called.
+    QGuiApplication::setDesktopFileName(QStringLiteral("cardtable"));
     TForm1 Window;
     Window.show();
     Window.activateWindow(); // showing the window activates it, with or without a desktop
 
     Application.exec();
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        // Qt 6.4 can deadlock while it takes its Wayland connection down (the main thread
+        // waits for the event thread, which waits for a read the main thread never makes),
+        // leaving a closed window's program running. The card table keeps nothing to save,
+        // so once its window is closed the program ends here, before that teardown.
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     return 0;
 }

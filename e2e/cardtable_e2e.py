@@ -1,17 +1,19 @@
 # SPDX-License-Identifier: MIT
-"""The card table driven as a user drives it, on a private X server: real pointer and keys in,
-the real screen read back and every card found by the colour key."""
+"""The card table driven as a user drives it, on a private X server or Wayland compositor: real
+pointer and keys in, the real screen read back and every card found by the colour key."""
 
 import argparse
 import array
 import math
 import os
+import shutil
 import sys
 import time
 import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+from waylandsession import WaylandSession  # noqa: E402
 from xsession import (CheckFailed, Screen, XSession, exit_on_signals, require,  # noqa: E402
                       wait_until)
 
@@ -202,6 +204,10 @@ class Table:
         place (under a window manager the frame's, round the client area), and the top-left
         of its client area."""
         left, top, width, height = self.s(*CLIENT_PLACE, *CLIENT_SIZE)
+        if not getattr(self.session, "places_windows", True):
+            # A desktop that lets no window place itself: the compositor's place, no frame.
+            left, top = self.session.window_geometry(self.window)[:2]
+            return (left, top, width, height), (left, top)
         frame_left, frame_right, frame_top, frame_bottom = self.session.frame_extents(self.window)
         return ((left, top, width + frame_left + frame_right, height + frame_top + frame_bottom),
                 (left + frame_left, top + frame_top))
@@ -209,7 +215,7 @@ class Table:
     def start(self, program, env):
         """Starts the program and waits until its window shows the five cards, still."""
         self.session.start_program(program, env)
-        expected = self.s(*CLIENT_PLACE, *CLIENT_SIZE)
+        size = self.s(*CLIENT_SIZE)
 
         def window_shown():
             if self.session.program.poll() is not None:
@@ -218,7 +224,7 @@ class Table:
                                   f"    seen:     exit status {self.session.program.returncode}"
                                   f"\n{self.session.program_output()}")
             area = self.drawn_area(self.grab())
-            return area is not None and area[2] >= expected[2] // 2
+            return area is not None and area[2] >= size[0] // 2
 
         shown = wait_until(window_shown, WAIT)
         require(shown, "the card table's window appears", "a window on the screen",
@@ -956,6 +962,166 @@ def scenario_captions(table, screen):
                 f"ink from x {ink[0]} to {ink[-1]}" if ink else "no ink")
 
 
+def check_exact_blocks(table, units, device, cards):
+    """At a fractional scale each unit of the table shows as a block of one or two device
+    pixels a side, all of the unit's own colour; a device pixel that straddles two units
+    takes the colour of one of them, never a blend."""
+    scale = table.session.scale
+    left, top = table.origin
+
+    def under(value):
+        return {math.floor(value / scale), math.floor((value + 1) / scale - 1e-9)}
+    broken, seen = [], 0
+    for index, pixels in cards.items():
+        for x, y in pixels:
+            ux, uy = left + x, top + y
+            for dy in range(math.floor(uy * scale), math.ceil((uy + 1) * scale)):
+                for dx in range(math.floor(ux * scale), math.ceil((ux + 1) * scale)):
+                    seen += 1
+                    allowed = {units.at(a, b) for a in under(dx) for b in under(dy)}
+                    if device.at(dx, dy) not in allowed:
+                        broken.append((index, dx, dy))
+    require(seen and not broken, f"every card unit shows in exact blocks at scale {scale:g}",
+            "each device pixel the colour of a unit under it",
+            f"{len(broken)} of {seen} device px off, e.g. {broken[:3]}")
+
+
+def scenario_fractional_start(table, screen):
+    """At a fractional output scale: every card found by its colour key, in exact blocks."""
+    device = table.keep(table.session.grab_device(), "device-pixels")
+    units = table.session.units(device)
+    cards = check_start(table, units)
+    check_exact_blocks(table, units, device, cards)
+
+
+def scenario_fractional_slide(table, screen):
+    """At a fractional output scale a left drag by (10, 5) units moves the king by exactly
+    that, every card still in exact blocks."""
+    before = check_start(table, screen)
+    offset = (10, 5)
+    slide(table, screen, before, KING, offset)
+    device = table.session.grab_device()
+    units = table.session.units(device)
+    after = table.cards(units, leave_out=[table.help_box()])
+    check_slid(table, before, after, KING, offset)
+    check_exact_blocks(table, units, device, after)
+
+
+def scenario_slide_out(table, screen):
+    """A left drag that takes the king past the window's right edge and back: outside the
+    window no card is under the pointer and the king waits; once the pointer is back on it
+    the king lies exactly where the drag put it."""
+    before = check_start(table, screen)
+    grip = table.spot_on(screen, before, KING, table.middle(KING), 2 * table.scale)
+    step = 20 * table.scale
+    beyond = CLIENT_SIZE[0] * table.scale + 5 * step
+    offset = (100 * table.scale, 0)
+    table.take(grip, LEFT)
+    way = [*range(grip[0] + step, beyond, step), *range(beyond, grip[0] + offset[0], -step),
+           grip[0] + offset[0]]
+    move_through(table, [table.to_screen(x, grip[1]) for x in way])
+    table.session.release(LEFT)
+    after = table.keep(table.wait_for_stillness(), "back")
+    check_slid(table, before, table.cards(after, leave_out=[table.help_box()]), KING, offset)
+
+
+def scenario_window_position(table, screen):
+    """No Wayland client learns where its window lies on the screen: the status bar's screen
+    position at a press is the pointer's place in the window. A press at (150, 150) in the
+    window reads as a move over the king's square at (150, 150) in that square does, before
+    the move names the card."""
+    check_start(table, screen)
+    pressed_at = (150, 150)
+    table.take(pressed_at, LEFT)
+    pressed = table.status_pixels(table.shot("pressed"))
+    table.session.release(LEFT)
+    left, top, _, _ = table.square(KING)
+    hover = (left + pressed_at[0], top + pressed_at[1])
+    before = table.status_pixels(table.grab())
+    table.session.move(*table.to_screen(*hover))
+    shown = wait_until(lambda: (lambda now: now if now != before else None)(
+        table.status_pixels(table.grab())), WAIT)
+    require(shown, "a move over the king shows in the status bar", "the status bar changes",
+            "the same status bar")
+    table.shot("over-the-king")
+    # The text, short of the size grip at the bar's right end.
+    text_width = len(pressed[0]) - 30 * table.scale
+    background = max(set(pressed[-1]), key=list(pressed[-1]).count)
+
+    def ink(rows):
+        return sorted({x for row in rows for x, v in enumerate(row[:text_width])
+                       if v != background})
+    pressed_ink, hover_ink = ink(pressed), ink(shown)
+    require(pressed_ink and hover_ink and hover_ink[-1] > pressed_ink[-1] + 10,
+            "the move's text goes on past the press's",
+            f"ink beyond column {pressed_ink[-1] if pressed_ink else '-'}",
+            f"ink up to column {hover_ink[-1] if hover_ink else '-'}")
+    end = pressed_ink[-1] + 1
+    differing = [x for x in range(end) if any(p[x] != h[x] for p, h in zip(pressed, shown))]
+    require(not differing, "the press's position reads as the same numbers as the move's",
+            f"the status bar's first {end} columns alike",
+            f"{len(differing)} columns differ, e.g. {differing[:5]}")
+
+
+def scenario_own_frame(table, program, env):
+    """Where the compositor draws no frame, Qt draws the window's own; its close button ends
+    the program with success and takes the window away."""
+    session = table.session
+    session.start_program(program, env)
+    windows = wait_until(session.visible_windows, WAIT)
+    require(len(windows) == 1, "the program shows one window", "one window", windows)
+
+    def framed():
+        first = table.grab()
+        area = table.drawn_area(first)
+        time.sleep(0.05)
+        still = area and area[2] > CLIENT_SIZE[0] // 2 and table.drawn_area(table.grab()) == area
+        return area if still else None
+    area = wait_until(framed, WAIT)
+    require(area, "the window shows with its own frame", "a still window", "nothing still")
+    shown = table.shot("own-frame")
+    # Qt's frame: a title bar 30 px high, the close button 18 px wide, 8 px from the right.
+    close_button = (area[0] + area[2] - 8 - 9, area[1] + 15)
+    require(shown.at(*close_button) != TEAL and shown.at(area[0] + area[2] // 2, area[1] + 40)
+            != shown.at(area[0] + area[2] // 2, area[1] + 15),
+            "the frame's title bar lies above the window's top bar",
+            "a title bar of its own colour", f"{shown.at(*close_button):06x} at the close button")
+    session.click(*close_button)
+    status = session.wait_for_exit(WAIT)
+    require(status == 0, "the frame's close button ends the program with success",
+            "exit status 0", "still running" if status is None else f"exit status {status}"
+            f"\n{session.program_output()}")
+    after = table.shot("closed")
+    require(table.drawn_area(after) is None, "the window is gone once closed",
+            "the bare screen", f"something drawn at {table.drawn_area(after)}")
+
+
+scenario_own_frame.starts_program = True
+
+
+DESKTOP_ENTRIES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "packaging")
+RENAMED_PROGRAM = "table-de-cartes"
+
+
+def scenario_application_id(table, screen):
+    """Started from a program file of another name, the window still names the installed
+    desktop entry as its application id, so a dock shows the entry's icon and name; its
+    title shows no text."""
+    check_window_and_table(table, screen)
+    entries = sorted(f[:-len(".desktop")] for f in os.listdir(DESKTOP_ENTRIES)
+                     if f.endswith(".desktop"))
+    require(len(entries) == 1, "the program installs one desktop entry", "one", entries)
+    require(os.path.basename(table.session.program.args[0]) == RENAMED_PROGRAM,
+            "the program runs from a file of another name", RENAMED_PROGRAM,
+            table.session.program.args[0])
+    app_id = table.session.app_id(table.window)
+    require(app_id == entries[0], "the window's application id names the desktop entry",
+            repr(entries[0]), repr(app_id))
+    title = table.session.window_name(table.window)
+    require(title is not None and title.strip() == "", "the window's title shows no text",
+            "blank", repr(title))
+
+
 NORMAL_SCREEN = (1280, 800)
 DENSE_SCREEN = (2560, 1600)
 
@@ -983,25 +1149,55 @@ SCENARIOS = {
 WINDOW_MANAGER_SCENARIOS = ("start", "fan", "error-box")
 
 
-def run(name, program, shots, window_manager=False, window_picture=None):
-    scenario, scale = SCENARIOS[name]
-    number = list(SCENARIOS).index(name) + 1
-    prefix = f"{'wm-' if window_manager else ''}{number:02d}-{name}"
+# The same scenarios on a Wayland compositor, the program on Qt's Wayland platform.
+WAYLAND_SCENARIOS = {
+    "wayland-" + name: SCENARIOS[name]
+    for name in ("start", "slide", "slide-far", "turn", "turn-covered", "front", "fan", "incline",
+                 "error-box", "close")
+}
+WAYLAND_SCENARIOS["wayland-slide-out"] = (scenario_slide_out, 1)
+WAYLAND_SCENARIOS["wayland-window-position"] = (scenario_window_position, 1)
+WAYLAND_SCENARIOS["wayland-application-id"] = (scenario_application_id, 1)
+WAYLAND_SCENARIOS["wayland-own-frame-close"] = (scenario_own_frame, 1)
+WAYLAND_SCENARIOS["wayland-scaled-start"] = (scenario_fractional_start, 1.5)
+WAYLAND_SCENARIOS["wayland-scaled-slide"] = (scenario_fractional_slide, 1.5)
+
+
+def run(name, program, shots, pointer=None, window_manager=False, window_picture=None):
+    wayland = name in WAYLAND_SCENARIOS
+    scenario, scale = (WAYLAND_SCENARIOS if wayland else SCENARIOS)[name]
+    number = list(WAYLAND_SCENARIOS if wayland else SCENARIOS).index(name) + 1
+    prefix = f"{'w' if wayland else 'wm-' if window_manager else ''}{number:02d}-{name}"
     logs = os.path.join(shots, "logs", prefix)
     os.makedirs(logs, exist_ok=True)
     for old in os.listdir(shots):
         if old.startswith(prefix + "-") and old.endswith(".png"):
             os.remove(os.path.join(shots, old))
-    env = {"QT_SCALE_FACTOR": "2"} if scale == 2 else {}
-    with XSession(DENSE_SCREEN if scale == 2 else NORMAL_SCREEN, logs,
-                  window_manager) as session:
+    if wayland:
+        env = {}
+        if scenario is scenario_application_id:
+            renamed = os.path.join(logs, RENAMED_PROGRAM)
+            shutil.copy2(program, renamed)
+            program = renamed
+        # The session gives the screen in the desktop's units, whatever the output's scale.
+        session = WaylandSession(NORMAL_SCREEN, logs, pointer, scale,
+                                 client_frames=scenario is scenario_own_frame)
+        scale = 1
+    else:
+        env = {"QT_SCALE_FACTOR": "2"} if scale == 2 else {}
+        session = XSession(DENSE_SCREEN if scale == 2 else NORMAL_SCREEN, logs,
+                           window_manager)
+    with session:
         table = Table(session, scale, shots, prefix)
         try:
+            if getattr(scenario, "starts_program", False):
+                scenario(table, program, env)
+                return
             screen = table.keep(table.start(program, env), "start")
             if window_picture:
                 keep_window(table, screen, window_picture)
             scenario(table, screen)
-            if name != "close":
+            if not name.endswith("close"):
                 table.close_and_expect_success()
         except CheckFailed:
             if session.server is not None and session.server.poll() is None:
@@ -1027,10 +1223,12 @@ def main():
     parser.add_argument("--program", help="the built card table program")
     parser.add_argument("--screenshots", help="where each step's screen is kept")
     parser.add_argument("--window-picture", help="also keep the window at the start here")
-    parser.add_argument("scenario", nargs="?", choices=list(SCENARIOS))
+    parser.add_argument("--pointer", help="the built virtual pointer, for Wayland")
+    parser.add_argument("scenario", nargs="?", choices=[*SCENARIOS, *WAYLAND_SCENARIOS])
     arguments = parser.parse_args()
     if arguments.list:
-        print("\n".join(WINDOW_MANAGER_SCENARIOS if arguments.window_manager else SCENARIOS))
+        print("\n".join(WINDOW_MANAGER_SCENARIOS if arguments.window_manager
+                        else [*SCENARIOS, *WAYLAND_SCENARIOS]))
         return 0
     if not (arguments.program and arguments.screenshots and arguments.scenario):
         parser.error("--program, --screenshots and a scenario are needed")
@@ -1038,7 +1236,7 @@ def main():
     os.makedirs(arguments.screenshots, exist_ok=True)
     started = time.monotonic()
     try:
-        run(arguments.scenario, arguments.program, arguments.screenshots,
+        run(arguments.scenario, arguments.program, arguments.screenshots, arguments.pointer,
             arguments.window_manager, arguments.window_picture)
     except CheckFailed as failure:
         print(f"FAILED {arguments.scenario}: {failure}", file=sys.stderr)

@@ -26,6 +26,7 @@ private slots:
     void copyFromTheMenuTakesThePartSelected();
     void builtInTextsReadFrench_data();
     void builtInTextsReadFrench();
+    void maximisingIsRefused();
     void resizingMovesOnlyTheBars();
     void shrinkingBringsUpScrollBars();
     void failingHandlerShowsTheErrorBoxAndGoesOn();
@@ -108,6 +109,18 @@ void TestMainWindow::opensAsDescribed() {
     QCOMPARE(Form.bAide->focusPolicy(), Qt::NoFocus);
     QCOMPARE(Form.bJeuEnEventail->focusPolicy(), Qt::NoFocus);
     QCOMPARE(Form.RE1->geometry(), QRect(324, 388, 381, 137));
+}
+
+// Whatever maximises the window (a frame that draws the button anyway, a desktop shortcut),
+// it comes back to its own place and size.
+void TestMainWindow::maximisingIsRefused() {
+    TTableDriver Table;
+    QVERIFY(Table.Ready());
+    TForm1& Form = Table.Form();
+    Form.setWindowState(Qt::WindowMaximized);
+    QTRY_VERIFY(!(Form.windowState() & Qt::WindowMaximized));
+    QTRY_COMPARE(Form.size(), QSize(973, 568));
+    QCOMPARE(Form.pos(), QPoint(156, 182));
 }
 
 void TestMainWindow::topBarReadsInOrder() {
