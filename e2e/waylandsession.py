@@ -343,6 +343,10 @@ class WaylandSession:
         rect = self._window(window)["rect"]
         return tuple(rect[key] for key in ("x", "y", "width", "height"))
 
+    def outer_geometry(self, window):
+        """The window's place and size frame and all: the compositor draws no frame here."""
+        return self.window_geometry(window)
+
     def grab(self):
         """The screen unit by unit: each unit's colour is that of the device pixel under its
         middle."""
