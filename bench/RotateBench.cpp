@@ -6,7 +6,9 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
@@ -86,6 +88,32 @@ void RegisterCase(const TCase& Case) {
         }
         CountPixels(State, Size);
     });
+    if (Large) {
+        // The floor of the all-cores rows: the same copy in one band a core, on fresh threads
+        // as the renderer starts them.
+        Register(Case, "memcpy_all_cores", [Size](benchmark::State& State) {
+            const std::size_t Bytes = static_cast<std::size_t>(Size.Width) * Size.Height * 4;
+            std::vector<std::uint8_t> From(Bytes, 7);
+            std::vector<std::uint8_t> To(Bytes);
+            const std::size_t Bands = std::max(1u, std::thread::hardware_concurrency());
+            for (auto _ : State) {
+                std::vector<std::thread> Workers;
+                for (std::size_t Band = 0; Band < Bands; ++Band) {
+                    Workers.emplace_back([&, Band] {
+                        const std::size_t First = Bytes * Band / Bands;
+                        const std::size_t End = Bytes * (Band + 1) / Bands;
+                        std::memcpy(To.data() + First, From.data() + First, End - First);
+                    });
+                }
+                for (std::thread& Worker : Workers) {
+                    Worker.join();
+                }
+                benchmark::DoNotOptimize(To.data());
+                benchmark::ClobberMemory();
+            }
+            CountPixels(State, Size);
+        });
+    }
     Register(Case, "RotatePixels", [Picture, Size, Case](benchmark::State& State) {
         QImage Out(Size.Width, Size.Height, QImage::Format_RGB32);
         RotImg::TRenderPaths OneCore;
@@ -171,6 +199,28 @@ void RegisterCase(const TCase& Case) {
 #endif
 }
 
+// The processor's name as the system reports it, so that a table says where it was measured.
+std::string ProcessorName() {
+    std::ifstream Info("/proc/cpuinfo");
+    for (std::string Line; std::getline(Info, Line);) {
+        const std::size_t Colon = Line.find(':');
+        const std::size_t Name =
+            Colon == std::string::npos ? Colon : Line.find_first_not_of(" \t", Colon + 1);
+        if (Line.rfind("model name", 0) == 0 && Name != std::string::npos) {
+            return Line.substr(Name);
+        }
+    }
+    return "unknown";
+}
+
+bool WideVectors() {
+#if defined(__x86_64__) || defined(__i386__)
+    return __builtin_cpu_supports("avx512f");
+#else
+    return false;
+#endif
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -179,8 +229,11 @@ int main(int argc, char** argv) {
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication Application(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // Sides that are powers of two next to sides that are not: rows of 4 KiB and 16 KiB put
+    // the rows a quarter turn reads together into the same cache sets.
     for (const auto& [Name, W, H] :
-         {std::tuple{"card_139x213", 139, 213}, std::tuple{"picture_1024x1024", 1024, 1024},
+         {std::tuple{"card_139x213", 139, 213}, std::tuple{"picture_1000x1000", 1000, 1000},
+          std::tuple{"picture_1024x1024", 1024, 1024}, std::tuple{"picture_4000x4000", 4000, 4000},
           std::tuple{"picture_4096x4096", 4096, 4096}}) {
         for (const double Angle : {30.0, 90.0}) {
             RegisterCase({std::string(Name) + "/" + std::to_string(static_cast<int>(Angle)) + "deg",
@@ -188,15 +241,19 @@ int main(int argc, char** argv) {
         }
     }
     BenchSummary::TCollectingReporter Reporter("Mpixel/s");
-    Reporter.ListWaysInOrder({"memcpy", "RotatePixels", "RotatePixels_all_cores", "per_pixel_loop",
-                              "QImage_transformed", "QPainter_rotated", "OpenCV_warpAffine",
+    Reporter.ListWaysInOrder({"memcpy", "RotatePixels", "memcpy_all_cores",
+                              "RotatePixels_all_cores", "per_pixel_loop", "QImage_transformed",
+                              "QPainter_rotated", "OpenCV_warpAffine",
                               "OpenCV_warpAffine_all_cores"});
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     benchmark::Shutdown();
-    std::printf("\nprocessor threads: %u, vector gathers: %s\n",
-                std::thread::hardware_concurrency(),
-                RotImg::VectorSamplingAvailable() ? "yes" : "no");
+    std::printf("\nprocessor: %s, threads: %u, vector gathers: %s, 16-lane vectors: %s\n",
+                ProcessorName().c_str(), std::thread::hardware_concurrency(),
+                RotImg::VectorSamplingAvailable() ? "yes" : "no", WideVectors() ? "yes" : "no");
     Reporter.PrintRatios("memcpy", "Output Mpixel/s and ratio to memcpy of the same size");
+    std::printf("\nAll cores against the all-cores memcpy of the same size\n");
+    Reporter.PrintVersus("RotatePixels_all_cores", "memcpy_all_cores");
+    Reporter.PrintVersus("OpenCV_warpAffine_all_cores", "memcpy_all_cores");
     std::printf("\nRotatePixels against its peers\n");
     Reporter.PrintVersus("RotatePixels", "QImage_transformed");
     Reporter.PrintVersus("RotatePixels", "per_pixel_loop");
