@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include <benchmark/benchmark.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -51,6 +55,55 @@ RotImg::TRasterView ResultView(QImage& Image) {
             -static_cast<std::ptrdiff_t>(Image.bytesPerLine() / 4), Image.width(), Image.height()};
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+#define CARDTABLE_BENCH_LINES 1
+// The pixel offset of a row's start within its 64-byte cache line.
+int LineOffset(const void* Row) {
+    return static_cast<int>(reinterpret_cast<std::uintptr_t>(Row) / 4 % 16);
+}
+
+// The cache lines a quarter turn by 16 x 16 blocks reads from the picture, or writes to the
+// result, in the renderer's order (tiles of 1024, a column of blocks at a time), one 16-lane
+// load or store a line and nothing between them: how fast the memory lets a turn touch its
+// lines at these strides, the transposing aside.
+__attribute__((target("avx512f"))) void TouchQuarterTurnLines(const QImage& Picture, QImage& Out,
+                                                              bool Reads) {
+    constexpr int Tile = 1024;
+    __m512i Sum = _mm512_set1_epi32(7);
+    const int Rows = Out.height();
+    const int Columns = Out.width();
+    // Both images top-down: picture line Column + Line from the bottom is result column
+    // Column + Line, result row Row (from the bottom) is picture column Row.
+    const auto* PictureBottom =
+        reinterpret_cast<const std::uint32_t*>(Picture.constScanLine(Picture.height() - 1));
+    const std::ptrdiff_t PictureStep = -Picture.bytesPerLine() / 4;
+    auto* ResultBottom = reinterpret_cast<std::uint32_t*>(Out.scanLine(Rows - 1));
+    const std::ptrdiff_t ResultStep = -Out.bytesPerLine() / 4;
+    const int FirstRow = (16 - LineOffset(PictureBottom)) % 16;
+    const int FirstColumn = (16 - LineOffset(ResultBottom)) % 16;
+    for (int RowTile = FirstRow; RowTile + 16 <= Rows; RowTile += Tile) {
+        for (int ColumnTile = FirstColumn; ColumnTile + 16 <= Columns; ColumnTile += Tile) {
+            for (int Column = ColumnTile; Column < ColumnTile + Tile && Column + 16 <= Columns;
+                 Column += 16) {
+                for (int Row = RowTile; Row < RowTile + Tile && Row + 16 <= Rows; Row += 16) {
+                    for (int Line = 0; Line < 16; ++Line) {
+                        if (Reads) {
+                            Sum = _mm512_xor_si512(
+                                Sum, _mm512_loadu_si512(PictureBottom +
+                                                        (Column + Line) * PictureStep + Row));
+                        } else {
+                            _mm512_storeu_si512(ResultBottom + (Row + Line) * ResultStep + Column,
+                                                Sum);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    benchmark::DoNotOptimize(Sum);
+}
+#endif
+
 struct TCase {
     std::string Name;
     int W;
@@ -88,7 +141,9 @@ void RegisterCase(const TCase& Case) {
         }
         CountPixels(State, Size);
     });
-    if (Large) {
+    // Beyond four million pixels the renderer splits a turn over the cores by itself.
+    const bool Split = static_cast<long long>(Size.Width) * Size.Height > (1 << 22);
+    if (Split) {
         // The floor of the all-cores rows: the same copy in one band a core, on fresh threads
         // as the renderer starts them.
         Register(Case, "memcpy_all_cores", [Size](benchmark::State& State) {
@@ -136,6 +191,21 @@ void RegisterCase(const TCase& Case) {
             CountPixels(State, Size);
         });
     }
+#ifdef CARDTABLE_BENCH_LINES
+    if (Case.Angle == 90 && Case.W >= 1000 && __builtin_cpu_supports("avx512f")) {
+        for (const bool Reads : {true, false}) {
+            Register(Case, Reads ? "line_reads_only" : "line_writes_only",
+                     [Picture, Size, Reads](benchmark::State& State) {
+                         QImage Out(Size.Width, Size.Height, QImage::Format_RGB32);
+                         for (auto _ : State) {
+                             TouchQuarterTurnLines(*Picture, Out, Reads);
+                             benchmark::ClobberMemory();
+                         }
+                         CountPixels(State, Size);
+                     });
+        }
+    }
+#endif
     Register(Case, "per_pixel_loop", [Picture, Size, Case](benchmark::State& State) {
         QImage Out(Size.Width, Size.Height, QImage::Format_RGB32);
         for (auto _ : State) {
@@ -242,9 +312,9 @@ int main(int argc, char** argv) {
     }
     BenchSummary::TCollectingReporter Reporter("Mpixel/s");
     Reporter.ListWaysInOrder({"memcpy", "RotatePixels", "memcpy_all_cores",
-                              "RotatePixels_all_cores", "per_pixel_loop", "QImage_transformed",
-                              "QPainter_rotated", "OpenCV_warpAffine",
-                              "OpenCV_warpAffine_all_cores"});
+                              "RotatePixels_all_cores", "line_reads_only", "line_writes_only",
+                              "per_pixel_loop", "QImage_transformed", "QPainter_rotated",
+                              "OpenCV_warpAffine", "OpenCV_warpAffine_all_cores"});
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     benchmark::Shutdown();
     std::printf("\nprocessor: %s, threads: %u, vector gathers: %s, 16-lane vectors: %s\n",

@@ -934,8 +934,10 @@ void RenderUnitRows(const TTurn& Turn, const TUnitTurn& Unit, TSampling Sampling
 }
 
 // Pictures beyond this many bytes no longer sit in a core's own cache: their turns go by tiles.
+// Tiles of 1024 measured up to 1.4 times faster than 512 at 30 degrees on pictures of 1000 and
+// 4000 pixels a side on a processor with slow gathers, and no slower elsewhere.
 constexpr std::int64_t PictureBytesInCache = 512 * 1024;
-constexpr int AutomaticTileSide = 512;
+constexpr int AutomaticTileSide = 1024;
 // Quarter turns this large or larger write around the cache: the result would not stay in it
 // for the painter anyway, and fetching each line before overwriting it costs a third of the
 // memory traffic.
