@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include <benchmark/benchmark.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTransform>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
@@ -49,6 +55,55 @@ RotImg::TRasterView ResultView(QImage& Image) {
             -static_cast<std::ptrdiff_t>(Image.bytesPerLine() / 4), Image.width(), Image.height()};
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+#define CARDTABLE_BENCH_LINES 1
+// The pixel offset of a row's start within its 64-byte cache line.
+int LineOffset(const void* Row) {
+    return static_cast<int>(reinterpret_cast<std::uintptr_t>(Row) / 4 % 16);
+}
+
+// The cache lines a quarter turn by 16 x 16 blocks reads from the picture, or writes to the
+// result, in the renderer's order (tiles of 1024, a column of blocks at a time), one 16-lane
+// load or store a line and nothing between them: how fast the memory lets a turn touch its
+// lines at these strides, the transposing aside.
+__attribute__((target("avx512f"))) void TouchQuarterTurnLines(const QImage& Picture, QImage& Out,
+                                                              bool Reads) {
+    constexpr int Tile = 1024;
+    __m512i Sum = _mm512_set1_epi32(7);
+    const int Rows = Out.height();
+    const int Columns = Out.width();
+    // Both images top-down: picture line Column + Line from the bottom is result column
+    // Column + Line, result row Row (from the bottom) is picture column Row.
+    const auto* PictureBottom =
+        reinterpret_cast<const std::uint32_t*>(Picture.constScanLine(Picture.height() - 1));
+    const std::ptrdiff_t PictureStep = -Picture.bytesPerLine() / 4;
+    auto* ResultBottom = reinterpret_cast<std::uint32_t*>(Out.scanLine(Rows - 1));
+    const std::ptrdiff_t ResultStep = -Out.bytesPerLine() / 4;
+    const int FirstRow = (16 - LineOffset(PictureBottom)) % 16;
+    const int FirstColumn = (16 - LineOffset(ResultBottom)) % 16;
+    for (int RowTile = FirstRow; RowTile + 16 <= Rows; RowTile += Tile) {
+        for (int ColumnTile = FirstColumn; ColumnTile + 16 <= Columns; ColumnTile += Tile) {
+            for (int Column = ColumnTile; Column < ColumnTile + Tile && Column + 16 <= Columns;
+                 Column += 16) {
+                for (int Row = RowTile; Row < RowTile + Tile && Row + 16 <= Rows; Row += 16) {
+                    for (int Line = 0; Line < 16; ++Line) {
+                        if (Reads) {
+                            Sum = _mm512_xor_si512(
+                                Sum, _mm512_loadu_si512(PictureBottom +
+                                                        (Column + Line) * PictureStep + Row));
+                        } else {
+                            _mm512_storeu_si512(ResultBottom + (Row + Line) * ResultStep + Column,
+                                                Sum);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    benchmark::DoNotOptimize(Sum);
+}
+#endif
+
 struct TCase {
     std::string Name;
     int W;
@@ -86,6 +141,34 @@ void RegisterCase(const TCase& Case) {
         }
         CountPixels(State, Size);
     });
+    // Beyond four million pixels the renderer splits a turn over the cores by itself.
+    const bool Split = static_cast<long long>(Size.Width) * Size.Height > (1 << 22);
+    if (Split) {
+        // The floor of the all-cores rows: the same copy in one band a core, on fresh threads
+        // as the renderer starts them.
+        Register(Case, "memcpy_all_cores", [Size](benchmark::State& State) {
+            const std::size_t Bytes = static_cast<std::size_t>(Size.Width) * Size.Height * 4;
+            std::vector<std::uint8_t> From(Bytes, 7);
+            std::vector<std::uint8_t> To(Bytes);
+            const std::size_t Bands = std::max(1u, std::thread::hardware_concurrency());
+            for (auto _ : State) {
+                std::vector<std::thread> Workers;
+                for (std::size_t Band = 0; Band < Bands; ++Band) {
+                    Workers.emplace_back([&, Band] {
+                        const std::size_t First = Bytes * Band / Bands;
+                        const std::size_t End = Bytes * (Band + 1) / Bands;
+                        std::memcpy(To.data() + First, From.data() + First, End - First);
+                    });
+                }
+                for (std::thread& Worker : Workers) {
+                    Worker.join();
+                }
+                benchmark::DoNotOptimize(To.data());
+                benchmark::ClobberMemory();
+            }
+            CountPixels(State, Size);
+        });
+    }
     Register(Case, "RotatePixels", [Picture, Size, Case](benchmark::State& State) {
         QImage Out(Size.Width, Size.Height, QImage::Format_RGB32);
         RotImg::TRenderPaths OneCore;
@@ -108,6 +191,21 @@ void RegisterCase(const TCase& Case) {
             CountPixels(State, Size);
         });
     }
+#ifdef CARDTABLE_BENCH_LINES
+    if (Case.Angle == 90 && Case.W >= 1000 && __builtin_cpu_supports("avx512f")) {
+        for (const bool Reads : {true, false}) {
+            Register(Case, Reads ? "line_reads_only" : "line_writes_only",
+                     [Picture, Size, Reads](benchmark::State& State) {
+                         QImage Out(Size.Width, Size.Height, QImage::Format_RGB32);
+                         for (auto _ : State) {
+                             TouchQuarterTurnLines(*Picture, Out, Reads);
+                             benchmark::ClobberMemory();
+                         }
+                         CountPixels(State, Size);
+                     });
+        }
+    }
+#endif
     Register(Case, "per_pixel_loop", [Picture, Size, Case](benchmark::State& State) {
         QImage Out(Size.Width, Size.Height, QImage::Format_RGB32);
         for (auto _ : State) {
@@ -171,6 +269,28 @@ void RegisterCase(const TCase& Case) {
 #endif
 }
 
+// The processor's name as the system reports it, so that a table says where it was measured.
+std::string ProcessorName() {
+    std::ifstream Info("/proc/cpuinfo");
+    for (std::string Line; std::getline(Info, Line);) {
+        const std::size_t Colon = Line.find(':');
+        const std::size_t Name =
+            Colon == std::string::npos ? Colon : Line.find_first_not_of(" \t", Colon + 1);
+        if (Line.rfind("model name", 0) == 0 && Name != std::string::npos) {
+            return Line.substr(Name);
+        }
+    }
+    return "unknown";
+}
+
+bool WideVectors() {
+#if defined(__x86_64__) || defined(__i386__)
+    return __builtin_cpu_supports("avx512f");
+#else
+    return false;
+#endif
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -179,8 +299,11 @@ int main(int argc, char** argv) {
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication Application(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // Sides that are powers of two next to sides that are not: rows of 4 KiB and 16 KiB put
+    // the rows a quarter turn reads together into the same cache sets.
     for (const auto& [Name, W, H] :
-         {std::tuple{"card_139x213", 139, 213}, std::tuple{"picture_1024x1024", 1024, 1024},
+         {std::tuple{"card_139x213", 139, 213}, std::tuple{"picture_1000x1000", 1000, 1000},
+          std::tuple{"picture_1024x1024", 1024, 1024}, std::tuple{"picture_4000x4000", 4000, 4000},
           std::tuple{"picture_4096x4096", 4096, 4096}}) {
         for (const double Angle : {30.0, 90.0}) {
             RegisterCase({std::string(Name) + "/" + std::to_string(static_cast<int>(Angle)) + "deg",
@@ -188,15 +311,19 @@ int main(int argc, char** argv) {
         }
     }
     BenchSummary::TCollectingReporter Reporter("Mpixel/s");
-    Reporter.ListWaysInOrder({"memcpy", "RotatePixels", "RotatePixels_all_cores", "per_pixel_loop",
-                              "QImage_transformed", "QPainter_rotated", "OpenCV_warpAffine",
-                              "OpenCV_warpAffine_all_cores"});
+    Reporter.ListWaysInOrder({"memcpy", "RotatePixels", "memcpy_all_cores",
+                              "RotatePixels_all_cores", "line_reads_only", "line_writes_only",
+                              "per_pixel_loop", "QImage_transformed", "QPainter_rotated",
+                              "OpenCV_warpAffine", "OpenCV_warpAffine_all_cores"});
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     benchmark::Shutdown();
-    std::printf("\nprocessor threads: %u, vector gathers: %s\n",
-                std::thread::hardware_concurrency(),
-                RotImg::VectorSamplingAvailable() ? "yes" : "no");
+    std::printf("\nprocessor: %s, threads: %u, vector gathers: %s, 16-lane vectors: %s\n",
+                ProcessorName().c_str(), std::thread::hardware_concurrency(),
+                RotImg::VectorSamplingAvailable() ? "yes" : "no", WideVectors() ? "yes" : "no");
     Reporter.PrintRatios("memcpy", "Output Mpixel/s and ratio to memcpy of the same size");
+    std::printf("\nAll cores against the all-cores memcpy of the same size\n");
+    Reporter.PrintVersus("RotatePixels_all_cores", "memcpy_all_cores");
+    Reporter.PrintVersus("OpenCV_warpAffine_all_cores", "memcpy_all_cores");
     std::printf("\nRotatePixels against its peers\n");
     Reporter.PrintVersus("RotatePixels", "QImage_transformed");
     Reporter.PrintVersus("RotatePixels", "per_pixel_loop");

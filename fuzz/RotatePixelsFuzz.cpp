@@ -158,6 +158,15 @@ void CheckStridedTurn(const std::vector<std::uint32_t>& Picture, int W, int H, l
             "a renderable turn along chosen paths is refused");
     CheckResult("the turn along chosen paths differs from the reference",
                 "the turn along chosen paths wrote into a row's gap");
+    // Quarter turns by whole-line blocks and streaming stores, which the automatic choice keeps
+    // for pictures larger than the fuzzer's.
+    RotImg::TRenderPaths WholeLines = Chosen;
+    WholeLines.LineBlocks = 1;
+    WholeLines.StreamingStores = 1;
+    Require(RotImg::RotatePixels(PictureView, A, Background, ResultView, WholeLines),
+            "a renderable turn by whole-line blocks is refused");
+    CheckResult("the turn by whole-line blocks differs from the reference",
+                "the turn by whole-line blocks wrote into a row's gap");
     Require(RotImg::RotatePixelsReference(PictureView, A, Background, ResultView),
             "the renderer's own reference refuses a renderable turn");
     CheckResult("the renderer's own reference differs from the definition",

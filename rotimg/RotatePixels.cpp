@@ -307,6 +307,11 @@ std::uint32_t* ResultRow(const TTurn& Turn, int Row) {
     return Turn.Result.Bottom + Row * Turn.Result.Stride;
 }
 
+// The pixel offset of a pointer within its cache line.
+int LineOffset(const std::uint32_t* Pixel) {
+    return static_cast<int>((reinterpret_cast<std::uintptr_t>(Pixel) / sizeof(std::uint32_t)) % 16);
+}
+
 // Samples columns [First, End) of a row known to lie inside the picture, without a test.
 void SampleRunPortable(const TTurn& Turn, const TRowTerms& Terms, int First, int End,
                        std::uint32_t* Out) {
@@ -556,8 +561,52 @@ void FillRowOutsideColumns(const TTurn& Turn, int Row, TSpan Columns) {
     std::fill(Out + Columns.End, Out + Turn.Geometry.NW, Turn.Background);
 }
 
+// Out[0..Count) = In[0], In[-1], ... In[1 - Count]: a picture row read backwards.
+using TReverse = void (*)(const std::uint32_t* In, std::uint32_t* Out, int Count);
+
+void ReversePortable(const std::uint32_t* In, std::uint32_t* Out, int Count) {
+    for (int Index = 0; Index < Count; ++Index) {
+        Out[Index] = In[-Index];
+    }
+}
+
+#ifdef ROTIMG_VECTOR_GATHERS
+// Eight pixels a step, turned round in a register; the last step ends at the row's end.
+__attribute__((target("avx2"))) void ReverseVector(const std::uint32_t* In, std::uint32_t* Out,
+                                                   int Count) {
+    if (Count < 8) {
+        ReversePortable(In, Out, Count);
+        return;
+    }
+    const __m256i Backwards = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    const auto Step = [&](int Index) __attribute__((target("avx2"))) {
+        const __m256i Pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(In - Index - 7));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out + Index),
+                            _mm256_permutevar8x32_epi32(Pixels, Backwards));
+    };
+    int Index = 0;
+    for (; Index + 8 <= Count; Index += 8) {
+        Step(Index);
+    }
+    if (Index < Count) {
+        Step(Count - 8);
+    }
+}
+#endif
+
+TReverse ChooseReverse(TSampling Sampling) {
+#ifdef ROTIMG_VECTOR_GATHERS
+    if (Sampling != TSampling::Portable && ProcessorHasGathers()) {
+        return ReverseVector;
+    }
+#else
+    (void)Sampling;
+#endif
+    return ReversePortable;
+}
+
 // Upright and half-turned: each result row is one picture row, forward or reversed.
-void CopyRows(const TTurn& Turn, const TUnitTurn& Unit, int Row) {
+void CopyRows(const TTurn& Turn, const TUnitTurn& Unit, TReverse Reverse, int Row) {
     std::uint32_t* Out = ResultRow(Turn, Row);
     const int First = Unit.Columns.First;
     const int Count = Unit.Columns.End - First;
@@ -567,9 +616,7 @@ void CopyRows(const TTurn& Turn, const TUnitTurn& Unit, int Row) {
     if (Unit.Cn > 0) {
         std::memcpy(Out + First, In, static_cast<std::size_t>(Count) * sizeof(std::uint32_t));
     } else {
-        for (int Index = 0; Index < Count; ++Index) {
-            Out[First + Index] = In[-Index];
-        }
+        Reverse(In, Out + First, Count);
     }
 }
 
@@ -663,6 +710,141 @@ __attribute__((target("avx2"))) void TransposeBlockVector(const TTurn& Turn, con
         Transpose(End - 8);
     }
 }
+
+// Whether this processor has the 16-lane vectors of the whole-line blocks.
+bool ProcessorHasWideVectors() {
+    static const bool Has = __builtin_cpu_supports("avx512f");
+    return Has;
+}
+
+// The masked forms with every lane set: the plain ones make g++ 12 warn about the undefined
+// vector they start from.
+__attribute__((target("avx512f"))) inline __m512i Low32(__m512i A, __m512i B) {
+    return _mm512_mask_unpacklo_epi32(A, 0xFFFF, A, B);
+}
+__attribute__((target("avx512f"))) inline __m512i High32(__m512i A, __m512i B) {
+    return _mm512_mask_unpackhi_epi32(A, 0xFFFF, A, B);
+}
+__attribute__((target("avx512f"))) inline __m512i Low64(__m512i A, __m512i B) {
+    return _mm512_mask_unpacklo_epi64(A, 0xFF, A, B);
+}
+__attribute__((target("avx512f"))) inline __m512i High64(__m512i A, __m512i B) {
+    return _mm512_mask_unpackhi_epi64(A, 0xFF, A, B);
+}
+// 128-bit quarters 0 and 2 of A, then of B (Even), or quarters 1 and 3 (Odd).
+__attribute__((target("avx512f"))) inline __m512i Even(__m512i A, __m512i B) {
+    return _mm512_mask_shuffle_i32x4(A, 0xFFFF, A, B, 0x88);
+}
+__attribute__((target("avx512f"))) inline __m512i Odd(__m512i A, __m512i B) {
+    return _mm512_mask_shuffle_i32x4(A, 0xFFFF, A, B, 0xDD);
+}
+
+// Sixteen picture rows of sixteen pixels in, sixteen result rows of sixteen pixels out: one
+// cache line of each, when the block sits on line boundaries. In, Out and their steps are in
+// pixels; result row Index takes picture column Index, or 15 - Index when Reversed.
+__attribute__((target("avx512f"))) void
+TransposeLineBlock(const std::uint32_t* In, std::ptrdiff_t InStep, std::uint32_t* Out,
+                   std::ptrdiff_t OutStep, bool Reversed, bool Streaming) {
+    __m512i X[16];
+    __m512i Y[16];
+    for (int Index = 0; Index < 16; ++Index) {
+        X[Index] = _mm512_loadu_si512(In + Index * InStep);
+    }
+    for (int Index = 0; Index < 16; Index += 2) {
+        Y[Index] = Low32(X[Index], X[Index + 1]);
+        Y[Index + 1] = High32(X[Index], X[Index + 1]);
+    }
+    for (int Index = 0; Index < 16; Index += 4) {
+        X[Index] = Low64(Y[Index], Y[Index + 2]);
+        X[Index + 1] = High64(Y[Index], Y[Index + 2]);
+        X[Index + 2] = Low64(Y[Index + 1], Y[Index + 3]);
+        X[Index + 3] = High64(Y[Index + 1], Y[Index + 3]);
+    }
+    // X[q + 4k] now holds, in its 128-bit lane l, picture column 4l + q of rows 4k..4k+3.
+    for (int Index = 0; Index < 4; ++Index) {
+        Y[Index] = Even(X[Index], X[Index + 4]);
+        Y[Index + 4] = Odd(X[Index], X[Index + 4]);
+        Y[Index + 8] = Even(X[Index + 8], X[Index + 12]);
+        Y[Index + 12] = Odd(X[Index + 8], X[Index + 12]);
+    }
+    for (int Index = 0; Index < 4; ++Index) {
+        X[Index] = Even(Y[Index], Y[Index + 8]);
+        X[Index + 8] = Odd(Y[Index], Y[Index + 8]);
+        X[Index + 4] = Even(Y[Index + 4], Y[Index + 12]);
+        X[Index + 12] = Odd(Y[Index + 4], Y[Index + 12]);
+    }
+    // X[i] holds picture column i down the sixteen picture rows.
+    for (int Index = 0; Index < 16; ++Index) {
+        std::uint32_t* Line = Out + (Reversed ? 15 - Index : Index) * OutStep;
+        if (Streaming) {
+            _mm512_stream_si512(reinterpret_cast<__m512i*>(Line), X[Index]);
+        } else {
+            _mm512_storeu_si512(Line, X[Index]);
+        }
+    }
+}
+
+int Modulo16(std::int64_t Value) {
+    return static_cast<int>(((Value % 16) + 16) % 16);
+}
+
+// The part of a quarter turn's inside rectangle whose blocks of 16 x 16 read whole lines of
+// the picture and write whole lines of the result. A power-of-two row stride puts the rows
+// of a block in one cache set; a block that reads and writes each of its lines once, and
+// whole, never comes back to a line the set has since dropped.
+struct TLineBlocks {
+    TSpan Rows;
+    TSpan Columns;
+};
+
+TLineBlocks LineBlocksOf(const TTurn& Turn, const TUnitTurn& Unit, TSpan Inside) {
+    const TSpan Columns = Unit.Columns;
+    // Result row r reads picture column u(r) = UStart - Sn * r; a block of rows starts where
+    // its lowest picture column starts a line.
+    const std::int64_t AnyRow = Unit.VStart + static_cast<std::int64_t>(Unit.Sn) * Columns.First;
+    const std::int64_t PictureOffset = LineOffset(PicturePixel(Turn, 0, AnyRow)) + Unit.UStart;
+    const std::int64_t RowStart = Unit.Sn > 0 ? PictureOffset - 15 : -PictureOffset;
+    const int FirstRow = Inside.First + Modulo16(RowStart - Inside.First);
+    const int EndRow = FirstRow + std::max(0, (Inside.End - FirstRow) / 16 * 16);
+    const int ResultOffset = LineOffset(ResultRow(Turn, Inside.First));
+    const int FirstColumn = Columns.First + Modulo16(-(ResultOffset + Columns.First));
+    const int EndColumn = FirstColumn + std::max(0, (Columns.End - FirstColumn) / 16 * 16);
+    return {{FirstRow, std::max(FirstRow, EndRow)},
+            {FirstColumn, std::max(FirstColumn, EndColumn)}};
+}
+
+// The whole-line blocks, a square tile at a time. Streaming stores bypass the cache, for
+// results far larger than it; they need every result row on a line boundary.
+void TransposeLineBlocks(const TTurn& Turn, const TUnitTurn& Unit, int TileSide,
+                         const TLineBlocks& Blocks, bool Streaming) {
+    const bool Reversed = Unit.Sn > 0;
+    const std::ptrdiff_t InStep = Unit.Sn * Turn.Picture.Stride;
+    const std::ptrdiff_t OutStep = Turn.Result.Stride;
+    Streaming = Streaming && OutStep % 16 == 0;
+    const int Tile = TileSide > 0 ? (TileSide + 15) / 16 * 16
+                                  : std::max(Blocks.Rows.End - Blocks.Rows.First,
+                                             Blocks.Columns.End - Blocks.Columns.First);
+    for (int RowTile = Blocks.Rows.First; RowTile < Blocks.Rows.End; RowTile += Tile) {
+        const int RowTileEnd = std::min(Blocks.Rows.End, RowTile + Tile);
+        for (int ColumnTile = Blocks.Columns.First; ColumnTile < Blocks.Columns.End;
+             ColumnTile += Tile) {
+            const int ColumnTileEnd = std::min(Blocks.Columns.End, ColumnTile + Tile);
+            for (int Column = ColumnTile; Column < ColumnTileEnd; Column += 16) {
+                const std::int64_t v = Unit.VStart + static_cast<std::int64_t>(Unit.Sn) * Column;
+                for (int Row = RowTile; Row < RowTileEnd; Row += 16) {
+                    const std::int64_t Lowest = Unit.UStart - static_cast<std::int64_t>(Unit.Sn) *
+                                                                  (Reversed ? Row + 15 : Row);
+                    TransposeLineBlock(PicturePixel(Turn, Lowest, v), InStep,
+                                       ResultRow(Turn, Row) + Column, OutStep, Reversed, Streaming);
+                }
+            }
+        }
+    }
+    if (Streaming) {
+        // Streamed lines are written out before the band counts as done.
+        _mm_sfence();
+    }
+}
 #endif
 
 TTransposeBlock ChooseTransposeBlock(TSampling Sampling) {
@@ -676,8 +858,29 @@ TTransposeBlock ChooseTransposeBlock(TSampling Sampling) {
     return TransposeBlockPortable<8>;
 }
 
-void RenderUnitRows(const TTurn& Turn, const TUnitTurn& Unit, TSampling Sampling, int TileSide,
-                    int FirstRow, int EndRow) {
+// Rows [Rows.First, Rows.End) of the inside rows Inside, over result columns Columns, eight rows
+// at a time. Rows short of a whole block are done again from eight rows before the end.
+void TransposeEightRows(const TTurn& Turn, const TUnitTurn& Unit, TTransposeBlock Block,
+                        int TileSide, TSpan Inside, TSpan Rows, TSpan Columns) {
+    if (Rows.First >= Rows.End || Columns.First >= Columns.End) {
+        return;
+    }
+    // Columns a tile at a time, so the picture rows they read stay in cache across blocks.
+    const int Tile = TileSide > 0 ? TileSide : Columns.End - Columns.First;
+    for (int From = Columns.First; From < Columns.End; From += Tile) {
+        const int To = std::min(Columns.End, From + Tile);
+        for (int Row = Rows.First;; Row += 8) {
+            Row = std::min(Row, Inside.End - 8);
+            Block(Turn, Unit, Row, From, To);
+            if (Row + 8 >= Rows.End) {
+                break;
+            }
+        }
+    }
+}
+
+void RenderUnitRows(const TTurn& Turn, const TUnitTurn& Unit, TSampling Sampling, bool LineBlocks,
+                    bool Streaming, int TileSide, int FirstRow, int EndRow) {
     const int NW = Turn.Geometry.NW;
     const int InsideFirst = std::clamp(Unit.Rows.First, FirstRow, EndRow);
     const int InsideEnd = std::clamp(Unit.Rows.End, InsideFirst, EndRow);
@@ -691,50 +894,70 @@ void RenderUnitRows(const TTurn& Turn, const TUnitTurn& Unit, TSampling Sampling
         FillRowOutsideColumns(Turn, Row, Unit.Columns);
     }
     if (Unit.Cn != 0) {
+        const TReverse Reverse = ChooseReverse(Sampling);
         for (int Row = InsideFirst; Row < InsideEnd; ++Row) {
-            CopyRows(Turn, Unit, Row);
+            CopyRows(Turn, Unit, Reverse, Row);
         }
         return;
     }
     const TTransposeBlock Block = ChooseTransposeBlock(Sampling);
-    // Columns a tile at a time, so the picture rows they read stay in cache across blocks.
-    const int Width = Unit.Columns.End - Unit.Columns.First;
-    const int Tile = TileSide > 0 ? TileSide : Width;
-    for (int From = Unit.Columns.First; From < Unit.Columns.End; From += Tile) {
-        const int To = std::min(Unit.Columns.End, From + Tile);
-        if (InsideEnd - InsideFirst < 8) {
-            for (int Row = InsideFirst; Row < InsideEnd; ++Row) {
-                TransposeBlockPortable<1>(Turn, Unit, Row, From, To);
-            }
-            continue;
+    const TSpan Columns = Unit.Columns;
+    if (InsideEnd - InsideFirst < 8) {
+        for (int Row = InsideFirst; Row < InsideEnd; ++Row) {
+            TransposeBlockPortable<1>(Turn, Unit, Row, Columns.First, Columns.End);
         }
-        // Rows short of a whole block are done again from eight rows before the end.
-        for (int Row = InsideFirst;; Row += 8) {
-            Row = std::min(Row, InsideEnd - 8);
-            Block(Turn, Unit, Row, From, To);
-            if (Row + 8 == InsideEnd) {
-                break;
-            }
+        return;
+    }
+#ifdef ROTIMG_VECTOR_GATHERS
+    if (LineBlocks && Sampling != TSampling::Portable && ProcessorHasWideVectors()) {
+        const TLineBlocks Blocks = LineBlocksOf(Turn, Unit, {InsideFirst, InsideEnd});
+        if (Blocks.Rows.First < Blocks.Rows.End && Blocks.Columns.First < Blocks.Columns.End) {
+            // The rows and columns off the line boundaries go by blocks of eight.
+            TransposeEightRows(Turn, Unit, Block, TileSide, {InsideFirst, InsideEnd},
+                               {InsideFirst, Blocks.Rows.First}, Columns);
+            TransposeEightRows(Turn, Unit, Block, TileSide, {InsideFirst, InsideEnd},
+                               {Blocks.Rows.End, InsideEnd}, Columns);
+            TransposeEightRows(Turn, Unit, Block, TileSide, {InsideFirst, InsideEnd}, Blocks.Rows,
+                               {Columns.First, Blocks.Columns.First});
+            TransposeEightRows(Turn, Unit, Block, TileSide, {InsideFirst, InsideEnd}, Blocks.Rows,
+                               {Blocks.Columns.End, Columns.End});
+            TransposeLineBlocks(Turn, Unit, TileSide, Blocks, Streaming);
+            return;
         }
     }
+#else
+    (void)LineBlocks;
+    (void)Streaming;
+#endif
+    TransposeEightRows(Turn, Unit, Block, TileSide, {InsideFirst, InsideEnd},
+                       {InsideFirst, InsideEnd}, Columns);
 }
 
 // Pictures beyond this many bytes no longer sit in a core's own cache: their turns go by tiles.
+// Tiles of 1024 measured up to 1.4 times faster than 512 at 30 degrees on pictures of 1000 and
+// 4000 pixels a side on a processor with slow gathers, and no slower elsewhere.
 constexpr std::int64_t PictureBytesInCache = 512 * 1024;
-constexpr int AutomaticTileSide = 512;
+constexpr int AutomaticTileSide = 1024;
+// Quarter turns this large or larger write around the cache: the result would not stay in it
+// for the painter anyway, and fetching each line before overwriting it costs a third of the
+// memory traffic.
+constexpr std::int64_t ResultBytesBeyondCache = std::int64_t{32} << 20;
 // Turned bitmaps of a few million pixels render about as fast on one core as the memory
 // feeds them; beyond that each further million pixels pays for a thread of its own.
 constexpr std::int64_t PixelsOnOneThread = std::int64_t{1} << 22;
 constexpr std::int64_t PixelsPerThread = std::int64_t{1} << 20;
 constexpr int RowsPerThreadAtLeast = 16;
 
+std::int64_t PictureBytes(const TTurn& Turn) {
+    return static_cast<std::int64_t>(Turn.Geometry.W) * Turn.Geometry.H *
+           static_cast<std::int64_t>(sizeof(std::uint32_t));
+}
+
 int ChosenTileSide(const TTurn& Turn, int TileSide) {
     if (TileSide != 0) {
         return TileSide;
     }
-    const std::int64_t Bytes = static_cast<std::int64_t>(Turn.Geometry.W) * Turn.Geometry.H *
-                               static_cast<std::int64_t>(sizeof(std::uint32_t));
-    return Bytes > PictureBytesInCache ? AutomaticTileSide : -1;
+    return PictureBytes(Turn) > PictureBytesInCache ? AutomaticTileSide : -1;
 }
 
 int ChosenThreads(const TTurn& Turn, int Threads) {
@@ -758,9 +981,17 @@ void RenderTurn(const TTurn& Turn, const TRenderPaths& Paths) {
     const bool Unit = Paths.RightAngleCopies && HasUnitFactors(Turn.Geometry);
     const TUnitTurn UnitMapping = Unit ? UnitTurn(Turn) : TUnitTurn{};
     const TRowPart RowPart = ChooseRowPart(Turn, Paths.Sampling);
+    const bool LineBlocks =
+        Paths.LineBlocks != 0 ? Paths.LineBlocks > 0 : PictureBytes(Turn) > PictureBytesInCache;
+    const bool Streaming = Paths.StreamingStores != 0
+                               ? Paths.StreamingStores > 0
+                               : static_cast<std::int64_t>(Turn.Geometry.NW) * Turn.Geometry.NH *
+                                         static_cast<std::int64_t>(sizeof(std::uint32_t)) >=
+                                     ResultBytesBeyondCache;
     const auto RenderBand = [&](int FirstRow, int EndRow) {
         if (Unit) {
-            RenderUnitRows(Turn, UnitMapping, Paths.Sampling, TileSide, FirstRow, EndRow);
+            RenderUnitRows(Turn, UnitMapping, Paths.Sampling, LineBlocks, Streaming, TileSide,
+                           FirstRow, EndRow);
         } else {
             RenderGeneralRows(Turn, RowPart, TileSide, FirstRow, EndRow);
         }

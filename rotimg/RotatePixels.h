@@ -107,6 +107,13 @@ struct TRenderPaths {
     // 0 splits turned bitmaps beyond four million pixels over the processor's cores; n renders
     // on n threads (at most one per row), 1 on the calling thread alone.
     int Threads = 0;
+    // Quarter turns by blocks of 16 x 16 that read and write whole cache lines, where the
+    // processor has 16-lane vectors: 0 for pictures too large for a core's own cache, above 0
+    // always, below 0 never (blocks of eight).
+    int LineBlocks = 0;
+    // 0 writes quarter turns of 32 MiB or more around the cache, with streaming stores; above
+    // 0 streams every quarter turn, below 0 none. Only result rows on line boundaries stream.
+    int StreamingStores = 0;
 };
 
 // The strided turn along the given paths; answers as the strided RotatePixels does.

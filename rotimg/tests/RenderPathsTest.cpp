@@ -18,11 +18,19 @@ constexpr std::uint32_t Untouched = 0xBEEF0000u;
 
 enum class TLayout { BottomUp, TopDown };
 
+// Rows three pixels apart from each other's cache lines, or rows of whole 16-pixel lines (the
+// strides of pictures whose sides are powers of two), each followed by a padding line.
+enum class TStrides { Odd, WholeLines };
+
+std::ptrdiff_t StrideFor(int Width, TStrides Strides) {
+    return Strides == TStrides::Odd ? Width + 3 : Width + (16 - Width % 16) % 16 + 16;
+}
+
 // The turn along the given paths over padded memory, top-down (negative stride) or bottom-up,
 // with the padding of the result checked to stay untouched.
 TopDownRaster TurnAlong(const TopDownRaster& Picture, long double Angle, const TRenderPaths& Paths,
-                        TLayout Layout, int Padding = 3) {
-    const std::ptrdiff_t InStride = Picture.Width + Padding;
+                        TLayout Layout, TStrides Strides = TStrides::Odd) {
+    const std::ptrdiff_t InStride = StrideFor(Picture.Width, Strides);
     std::vector<std::uint32_t> In(static_cast<std::size_t>(InStride) * Picture.Height, 0xDEAD);
     for (int Row = 0; Row < Picture.Height; ++Row) {
         const int Line = Layout == TLayout::TopDown ? Row : Picture.Height - 1 - Row;
@@ -31,7 +39,7 @@ TopDownRaster TurnAlong(const TopDownRaster& Picture, long double Angle, const T
         }
     }
     const TRasterSize Size = RotatedSize(Picture.Width, Picture.Height, Angle);
-    const std::ptrdiff_t OutStride = Size.Width + Padding;
+    const std::ptrdiff_t OutStride = StrideFor(Size.Width, Strides);
     std::vector<std::uint32_t> Out(static_cast<std::size_t>(OutStride) * Size.Height, Untouched);
     const bool TopDown = Layout == TLayout::TopDown;
     const TConstRasterView InView{In.data() + (TopDown ? (Picture.Height - 1) * InStride : 0),
@@ -78,6 +86,11 @@ const PathCase Paths[] = {
     {"vector_right_angles_threads", {TSampling::Vector, true, -1, 6}},
     {"threads_tiles_right_angles", {TSampling::Automatic, true, 11, 3}},
     {"threads_without_right_angles", {TSampling::Vector, false, -1, 4}},
+    {"eight_row_blocks", {TSampling::Vector, true, -1, 1, -1, -1}},
+    {"line_blocks", {TSampling::Vector, true, -1, 1, 1, -1}},
+    {"line_blocks_streaming", {TSampling::Vector, true, -1, 1, 1, 1}},
+    {"line_blocks_tiles_threads", {TSampling::Automatic, true, 32, 3, 1, 1}},
+    {"portable_line_blocks", {TSampling::Portable, true, 16, 1, 1, 1}},
     {"automatic", {}},
 };
 
@@ -96,9 +109,12 @@ struct SizeCase {
 };
 // Odd and even sides both ways, thin strips and a single pixel; the card, whose sides leave
 // part blocks of eight at the ends of its rows and columns.
-const SizeCase Sizes[] = {{1, 1},   {1, 2},   {2, 1},    {2, 2},    {1, 37}, {37, 1}, {2, 40},
-                          {40, 3},  {3, 2},   {5, 4},    {4, 5},    {8, 8},  {9, 9},  {16, 9},
-                          {17, 33}, {64, 63}, {70, 101}, {71, 100}, {7, 8},  {8, 7},  {139, 213}};
+// Sides at and beside the 16-pixel blocks of whole lines, so that blocks and the rows and
+// columns left over meet at every offset.
+const SizeCase Sizes[] = {{1, 1},   {1, 2},   {2, 1},    {2, 2},    {1, 37},  {37, 1},  {2, 40},
+                          {40, 3},  {3, 2},   {5, 4},    {4, 5},    {8, 8},   {9, 9},   {16, 9},
+                          {17, 33}, {64, 63}, {70, 101}, {71, 100}, {7, 8},   {8, 7},   {139, 213},
+                          {16, 16}, {15, 17}, {31, 32},  {32, 31},  {33, 48}, {47, 49}, {64, 64}};
 
 // The pixel-by-pixel turns are slow to compute, so every path shares them.
 struct ExpectedTurn {
@@ -130,9 +146,12 @@ TEST_P(RenderPath, MatchesThePixelByPixelTurnAtExactAndNearAngles) {
         const TopDownRaster& Picture = Expected.Picture;
         const TLayout Layout =
             (Picture.Width + Picture.Height) % 2 == 0 ? TLayout::TopDown : TLayout::BottomUp;
-        ASSERT_EQ(TurnAlong(Picture, Expected.Angle, Chosen, Layout), Expected.Turned)
-            << Picture.Width << "x" << Picture.Height << " at "
-            << static_cast<double>(Expected.Angle);
+        for (const TStrides Strides : {TStrides::Odd, TStrides::WholeLines}) {
+            ASSERT_EQ(TurnAlong(Picture, Expected.Angle, Chosen, Layout, Strides), Expected.Turned)
+                << Picture.Width << "x" << Picture.Height << " at "
+                << static_cast<double>(Expected.Angle)
+                << (Strides == TStrides::Odd ? " on odd strides" : " on whole-line strides");
+        }
     }
 }
 
@@ -156,7 +175,8 @@ TEST_P(RenderPath, MatchesThePixelByPixelTurnOnRandomTurns) {
         }
         const TopDownRaster Picture = RotImgTest::RandomRaster(W, H, Random);
         const TLayout Layout = Trial % 2 == 0 ? TLayout::TopDown : TLayout::BottomUp;
-        ASSERT_EQ(TurnAlong(Picture, Angle, Chosen, Layout),
+        const TStrides Strides = Trial % 3 == 0 ? TStrides::WholeLines : TStrides::Odd;
+        ASSERT_EQ(TurnAlong(Picture, Angle, Chosen, Layout, Strides),
                   RotImgTest::ReferenceTurn(Picture, Angle, Felt))
             << W << "x" << H << " at " << static_cast<double>(Angle);
     }
@@ -183,6 +203,29 @@ TEST(LargePicture, EveryWayOnSeveralThreadsMatchesThePixelByPixelTurn) {
         for (const PathCase& Way : Ways) {
             ASSERT_EQ(TurnAlong(Picture, Angle, Way.Paths, TLayout::TopDown), Expected)
                 << Way.Name << " at " << static_cast<double>(Angle);
+        }
+    }
+}
+
+// Power-of-two sides put every row of a block in one cache set, which the automatic choice
+// meets with blocks of whole lines; the side beside it has rows off the line boundaries.
+// Streaming is forced, as the automatic choice streams only results of 32 MiB or more.
+TEST(LargePicture, QuarterAndHalfTurnsMatchThePixelByPixelTurnAtPowerOfTwoSides) {
+    std::mt19937 Random(1024);
+    for (const SizeCase Size : {SizeCase{1024, 1024}, SizeCase{1000, 1024}}) {
+        const TopDownRaster Picture = RotImgTest::RandomRaster(Size.W, Size.H, Random);
+        for (long double Angle : {90.0L, -90.0L, 180.0L}) {
+            const TopDownRaster Expected = RotImgTest::ReferenceTurn(Picture, Angle, Felt);
+            for (const int Streaming : {0, 1}) {
+                TRenderPaths Chosen;
+                Chosen.StreamingStores = Streaming;
+                for (const TStrides Strides : {TStrides::WholeLines, TStrides::Odd}) {
+                    ASSERT_EQ(TurnAlong(Picture, Angle, Chosen, TLayout::TopDown, Strides),
+                              Expected)
+                        << Size.W << "x" << Size.H << " at " << static_cast<double>(Angle)
+                        << (Streaming ? ", streaming" : "");
+                }
+            }
         }
     }
 }
