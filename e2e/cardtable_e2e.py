@@ -1039,8 +1039,15 @@ def scenario_window_position(table, screen):
     hover = (left + pressed_at[0], top + pressed_at[1])
     before = table.status_pixels(table.grab())
     table.session.move(*table.to_screen(*hover))
-    shown = wait_until(lambda: (lambda now: now if now != before else None)(
-        table.status_pixels(table.grab())), WAIT)
+
+    def changed_and_still():
+        # The bar may be caught between two paints on the way: wait for a text that holds.
+        now = table.status_pixels(table.grab())
+        if now == before:
+            return None
+        time.sleep(0.05)
+        return now if table.status_pixels(table.grab()) == now else None
+    shown = wait_until(changed_and_still, WAIT)
     require(shown, "a move over the king shows in the status bar", "the status bar changes",
             "the same status bar")
     table.shot("over-the-king")
