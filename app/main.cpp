@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "app/MainWindow.h"
 #include "vcl/Forms.h"
@@ -15,18 +16,20 @@ int main(int argc, char** argv) {
     // On Wayland the window's application id names the desktop entry a dock takes the
     // icon and name from: the installed cardtable.desktop, whatever the program file is called.
     QGuiApplication::setDesktopFileName(QStringLiteral("cardtable"));
-    TForm1 Window;
-    Window.show();
-    Window.activateWindow(); // showing the window activates it, with or without a desktop
+    auto Window = std::make_unique<TForm1>();
+    Window->show();
+    Window->activateWindow(); // showing the window activates it, with or without a desktop
 
-    Application.exec();
+    const int Status = Application.exec();
+    // Closing the window destroys it with every control, cards included.
+    Window.reset();
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         // Qt 6.4 can deadlock while it takes its Wayland connection down (the main thread
         // waits for the event thread, which waits for a read the main thread never makes),
         // leaving a closed window's program running. The card table keeps nothing to save,
-        // so once its window is closed the program ends here, before that teardown.
+        // so once its window is gone the program ends here, before that teardown.
         std::fflush(nullptr);
-        std::_Exit(0);
+        std::_Exit(Status);
     }
-    return 0;
+    return Status;
 }
