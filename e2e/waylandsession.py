@@ -13,7 +13,7 @@ import subprocess
 import sys
 import tempfile
 
-from xsession import CheckFailed, Screen, _die_with_parent, _tool, wait_until
+from xsession import CheckFailed, ProgramSession, Screen, _die_with_parent, _tool, wait_until
 
 # The compositor refuses to run as root: run by root, it runs under the unprivileged
 # "nobody" ids; run by anyone else, as that user.
@@ -99,7 +99,7 @@ def unit_pixel(unit, scale):
     return int((unit + 0.5) * scale)
 
 
-class WaylandSession:
+class WaylandSession(ProgramSession):
     """A headless sway with one output, and the program started on it with Qt's Wayland
     platform. Positions are in the desktop's own units, which at a fractional output scale
     are not device pixels: grab() gives the screen unit by unit, grab_device() as the output
@@ -279,36 +279,8 @@ class WaylandSession:
             return None
         return json.loads(result.stdout)
 
-    def start_program(self, path, extra_env):
-        self.program_log = open(os.path.join(self.log_dir, "program.log"), "wb")
-        env = self.client_environment({"QT_QPA_PLATFORM": "wayland", **extra_env})
-        self.program = subprocess.Popen([path], env=env, stdin=subprocess.DEVNULL,
-                                        stdout=self.program_log, stderr=subprocess.STDOUT,
-                                        preexec_fn=_die_with_parent)
-
-    def program_output(self):
-        if self.program_log is None:
-            return ""
-        self.program_log.flush()
-        with open(self.program_log.name, "rb") as log:
-            return log.read().decode(errors="replace")
-
-    def stop_program(self):
-        if self.program is not None and self.program.poll() is None:
-            self.program.terminate()
-            try:
-                self.program.wait(5)
-            except subprocess.TimeoutExpired:
-                self.program.kill()
-                self.program.wait()
-        if self.program_log is not None:
-            self.program_log.close()
-
-    def wait_for_exit(self, timeout):
-        try:
-            return self.program.wait(timeout)
-        except subprocess.TimeoutExpired:
-            return None
+    def program_environment(self, extra):
+        return self.client_environment({"QT_QPA_PLATFORM": "wayland", **extra})
 
     # The compositor's view of the program's windows.
     def _windows(self):

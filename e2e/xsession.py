@@ -299,7 +299,42 @@ def send_close_request(display, window):
 OPENBOX_SETTINGS = "/etc/xdg/openbox/rc.xml"
 
 
-class XSession:
+class ProgramSession:
+    """The program under test, started on a session's display as a user starts it, its output
+    kept in the session's log folder. A session gives program_environment()."""
+
+    def start_program(self, path, extra_env):
+        self.program_log = open(os.path.join(self.log_dir, "program.log"), "wb")
+        self.program = subprocess.Popen([path], env=self.program_environment(extra_env),
+                                        stdin=subprocess.DEVNULL, stdout=self.program_log,
+                                        stderr=subprocess.STDOUT, preexec_fn=_die_with_parent)
+
+    def program_output(self):
+        if self.program_log is None:
+            return ""
+        self.program_log.flush()
+        with open(self.program_log.name, "rb") as log:
+            return log.read().decode(errors="replace")
+
+    def stop_program(self):
+        if self.program is not None and self.program.poll() is None:
+            self.program.terminate()
+            try:
+                self.program.wait(5)
+            except subprocess.TimeoutExpired:
+                self.program.kill()
+                self.program.wait()
+        if self.program_log is not None:
+            self.program_log.close()
+
+    def wait_for_exit(self, timeout):
+        try:
+            return self.program.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+
+class XSession(ProgramSession):
     """Xvfb on a free display, and the program started on it as a user starts it; with
     window_manager, under openbox, which frames, places and focuses its windows."""
 
@@ -420,35 +455,8 @@ class XSession:
         env.update(extra)
         return env
 
-    def start_program(self, path, extra_env):
-        self.program_log = open(os.path.join(self.log_dir, "program.log"), "wb")
-        self.program = subprocess.Popen([path], env=self.environment(extra_env),
-                                        stdin=subprocess.DEVNULL, stdout=self.program_log,
-                                        stderr=subprocess.STDOUT, preexec_fn=_die_with_parent)
-
-    def program_output(self):
-        if self.program_log is None:
-            return ""
-        self.program_log.flush()
-        with open(self.program_log.name, "rb") as log:
-            return log.read().decode(errors="replace")
-
-    def stop_program(self):
-        if self.program is not None and self.program.poll() is None:
-            self.program.terminate()
-            try:
-                self.program.wait(5)
-            except subprocess.TimeoutExpired:
-                self.program.kill()
-                self.program.wait()
-        if self.program_log is not None:
-            self.program_log.close()
-
-    def wait_for_exit(self, timeout):
-        try:
-            return self.program.wait(timeout)
-        except subprocess.TimeoutExpired:
-            return None
+    def program_environment(self, extra):
+        return self.environment(extra)
 
     def xdotool(self, *arguments):
         result = subprocess.run([self._xdotool, *map(str, arguments)], capture_output=True,
