@@ -97,8 +97,9 @@ public:
                 Cases.push_back(Result.Case);
             }
         }
+        const int Width = CaseWidth();
         std::printf("\n%s\n", Title.c_str());
-        std::printf("%-22s %-28s %12s %10s\n", "case", "way", "Mpixel/s", "ratio");
+        std::printf("%-*s %-28s %12s %10s\n", Width, "case", "way", "Mpixel/s", "ratio");
         for (const std::string& Case : Cases) {
             const auto FloorRate = FloorRates.find(Case);
             for (const TResult& Result : FResults) {
@@ -106,11 +107,11 @@ public:
                     continue;
                 }
                 if (FloorRate == FloorRates.end() || FloorRate->second <= 0) {
-                    std::printf("%-22s %-28s %12.1f %10s\n", Case.c_str(), Result.Way.c_str(),
+                    std::printf("%-*s %-28s %12.1f %10s\n", Width, Case.c_str(), Result.Way.c_str(),
                                 Result.Rate, "-");
                 } else {
-                    std::printf("%-22s %-28s %12.1f %10.3f\n", Case.c_str(), Result.Way.c_str(),
-                                Result.Rate, Result.Rate / FloorRate->second);
+                    std::printf("%-*s %-28s %12.1f %10.3f\n", Width, Case.c_str(),
+                                Result.Way.c_str(), Result.Rate, Result.Rate / FloorRate->second);
                 }
             }
         }
@@ -124,14 +125,23 @@ public:
             }
             for (const TResult& Theirs : FResults) {
                 if (Theirs.Case == Mine.Case && Theirs.Way == Peer && Theirs.Rate > 0) {
-                    std::printf("%-22s %s / %s = %.2f\n", Mine.Case.c_str(), Way.c_str(),
-                                Peer.c_str(), Mine.Rate / Theirs.Rate);
+                    std::printf("%-*s %s / %s = %.2f\n", CaseWidth(), Mine.Case.c_str(),
+                                Way.c_str(), Peer.c_str(), Mine.Rate / Theirs.Rate);
                 }
             }
         }
     }
 
 private:
+    // The case column fits the longest case name, and is never narrower than before.
+    int CaseWidth() const {
+        std::size_t Width = 22;
+        for (const TResult& Result : FResults) {
+            Width = std::max(Width, Result.Case.size());
+        }
+        return static_cast<int>(Width);
+    }
+
     std::size_t Rank(const std::string& Way) const {
         return static_cast<std::size_t>(std::find(FWayOrder.begin(), FWayOrder.end(), Way) -
                                         FWayOrder.begin());

@@ -104,6 +104,15 @@ __attribute__((target("avx512f"))) void TouchQuarterTurnLines(const QImage& Pict
 }
 #endif
 
+// A result bitmap with its pages already mapped, as the memcpy floor's buffers are: a fresh
+// QImage leaves them unmapped, and the first turn into it would pay for mapping the whole
+// bitmap (tens of milliseconds at 4096², more than the turn itself) in a run of a few turns.
+QImage MappedResult(const RotImg::TRasterSize& Size) {
+    QImage Out(Size.Width, Size.Height, QImage::Format_RGB32);
+    Out.fill(0);
+    return Out;
+}
+
 struct TCase {
     std::string Name;
     int W;
@@ -170,7 +179,7 @@ void RegisterCase(const TCase& Case) {
         });
     }
     Register(Case, "RotatePixels", [Picture, Size, Case](benchmark::State& State) {
-        QImage Out(Size.Width, Size.Height, QImage::Format_RGB32);
+        QImage Out = MappedResult(Size);
         RotImg::TRenderPaths OneCore;
         OneCore.Threads = 1;
         for (auto _ : State) {
@@ -182,7 +191,7 @@ void RegisterCase(const TCase& Case) {
     });
     if (Large) {
         Register(Case, "RotatePixels_all_cores", [Picture, Size, Case](benchmark::State& State) {
-            QImage Out(Size.Width, Size.Height, QImage::Format_RGB32);
+            QImage Out = MappedResult(Size);
             for (auto _ : State) {
                 RotImg::RotatePixels(PictureView(*Picture), Case.Angle, Felt, ResultView(Out));
                 benchmark::DoNotOptimize(Out.constBits());
@@ -196,7 +205,7 @@ void RegisterCase(const TCase& Case) {
         for (const bool Reads : {true, false}) {
             Register(Case, Reads ? "line_reads_only" : "line_writes_only",
                      [Picture, Size, Reads](benchmark::State& State) {
-                         QImage Out(Size.Width, Size.Height, QImage::Format_RGB32);
+                         QImage Out = MappedResult(Size);
                          for (auto _ : State) {
                              TouchQuarterTurnLines(*Picture, Out, Reads);
                              benchmark::ClobberMemory();
@@ -207,7 +216,7 @@ void RegisterCase(const TCase& Case) {
     }
 #endif
     Register(Case, "per_pixel_loop", [Picture, Size, Case](benchmark::State& State) {
-        QImage Out(Size.Width, Size.Height, QImage::Format_RGB32);
+        QImage Out = MappedResult(Size);
         for (auto _ : State) {
             RotImg::RotatePixelsReference(PictureView(*Picture), Case.Angle, Felt, ResultView(Out));
             benchmark::DoNotOptimize(Out.constBits());
@@ -225,7 +234,7 @@ void RegisterCase(const TCase& Case) {
         CountPixels(State, Size);
     });
     Register(Case, "QPainter_rotated", [Picture, Size, Case](benchmark::State& State) {
-        QImage Out(Size.Width, Size.Height, QImage::Format_RGB32);
+        QImage Out = MappedResult(Size);
         for (auto _ : State) {
             QPainter Painter(&Out);
             Painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
