@@ -13,7 +13,8 @@ import subprocess
 import sys
 import tempfile
 
-from xsession import CheckFailed, ProgramSession, Screen, _die_with_parent, _tool, wait_until
+from xsession import (CheckFailed, ProgramSession, Screen, _die_with_parent, _tool,
+                      stop_process, wait_until)
 
 # The compositor refuses to run as root: run by root, it runs under the unprivileged
 # "nobody" ids; run by anyone else, as that user.
@@ -241,14 +242,8 @@ class WaylandSession(ProgramSession):
 
     def __exit__(self, *_):
         self.stop_program()
-        for process in (self.pointer, self.compositor):
-            if process is not None and process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+        stop_process(self.pointer)
+        stop_process(self.compositor)
         self.pointer = self.compositor = self.server = None
         if self._dir is not None:
             shutil.rmtree(self._dir, ignore_errors=True)

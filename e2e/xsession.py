@@ -45,6 +45,17 @@ def _die_with_parent():
     libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
 
 
+def stop_process(process):
+    """Ends a process the harness started, asking first and forcing it after five seconds."""
+    if process is not None and process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 def _tool(name):
     path = shutil.which(name)
     if path is None:
@@ -317,13 +328,7 @@ class ProgramSession:
             return log.read().decode(errors="replace")
 
     def stop_program(self):
-        if self.program is not None and self.program.poll() is None:
-            self.program.terminate()
-            try:
-                self.program.wait(5)
-            except subprocess.TimeoutExpired:
-                self.program.kill()
-                self.program.wait()
+        stop_process(self.program)
         if self.program_log is not None:
             self.program_log.close()
 
@@ -424,24 +429,12 @@ class XSession(ProgramSession):
 
     def __exit__(self, *_):
         self.stop_program()
-        if self.manager is not None and self.manager.poll() is None:
-            self.manager.terminate()
-            try:
-                self.manager.wait(5)
-            except subprocess.TimeoutExpired:
-                self.manager.kill()
-                self.manager.wait()
+        stop_process(self.manager)
         self.manager = None
         if self.properties is not None:
             self.properties.close()
             self.properties = None
-        if self.server is not None and self.server.poll() is None:
-            self.server.terminate()
-            try:
-                self.server.wait(5)
-            except subprocess.TimeoutExpired:
-                self.server.kill()
-                self.server.wait()
+        stop_process(self.server)
         self.server = None
         return False
 
