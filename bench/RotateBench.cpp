@@ -27,7 +27,7 @@
 #endif
 
 #include "BenchSummary.h"
-#include "rotimg/RotatePixels.h"
+#include "rastercore/RotatePixels.h"
 
 namespace {
 

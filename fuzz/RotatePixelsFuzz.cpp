@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "FuzzInput.h"
-#include "rotimg/RotatePixels.h"
+#include "rastercore/RotatePixels.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "rotimg/RotatePixels.h"
+#include "rastercore/RotatePixels.h"
 
 namespace RotImg {
 namespace {

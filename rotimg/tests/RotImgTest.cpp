@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "rotimg/RotImg.h"
-#include "rotimg/RotatePixels.h"
+#include "rastercore/RotatePixels.h"
 
 using namespace RotImg;
 using Vcl::TColor;

@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 #include "rotimg/RotImg.h"
-#include "rotimg/RotatePixels.h"
+#include "rastercore/RotatePixels.h"
 
 using namespace RotImg;
 

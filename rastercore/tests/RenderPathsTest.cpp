@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "RasterFixtures.h"
-#include "rotimg/RotatePixels.h"
+#include "rastercore/tests/RasterFixtures.h"
+#include "rastercore/RotatePixels.h"
 
 using namespace RotImg;
 using RotImgTest::TopDownRaster;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "rotimg/RotatePixels.h"
+#include "rastercore/RotatePixels.h"
 
 using namespace RotImg;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "rotimg/RotatePixels.h"
+#include "rastercore/RotatePixels.h"
 
 namespace RotImgTest {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "rotimg/RotatePixels.h"
+#include "rastercore/RotatePixels.h"
 
 #include <algorithm>
 #include <climits>
