@@ -309,6 +309,40 @@ void TCanvas::StretchDraw(const TRect& Rect, const TGraphic& Graphic) {
     WithPainter([&](QPainter& Painter) { Graphic.Draw(Painter, ToQRect(Rect)); });
 }
 
+qreal TCanvas::DeviceScale() const {
+    if (!FActive)
+        return 0;
+    const QTransform ToDevice = FActive->deviceTransform();
+    if (ToDevice.type() > QTransform::TxScale || !qFuzzyCompare(ToDevice.m11(), ToDevice.m22()))
+        return 0;
+    return ToDevice.m11();
+}
+
+QPoint TCanvas::DevicePixel(int X, int Y) const {
+    if (!FActive)
+        return QPoint(X, Y);
+    return FActive->deviceTransform().map(QPointF(X, Y)).toPoint();
+}
+
+void TCanvas::DrawDevicePixels(QPoint At, const QImage& Image) {
+    if (Image.isNull())
+        return;
+    WithPainter([&](QPainter& Painter) {
+        // World coordinates become the surface's own pixels: the mapping to the surface undone,
+        // what is left is at most a rounding error, and an image drawn at a whole pixel under a
+        // mere translation is copied without resampling.
+        Painter.setWorldTransform(Painter.deviceTransform().inverted() * Painter.worldTransform());
+        if (Image.devicePixelRatio() == 1) {
+            Painter.drawImage(At, Image);
+            return;
+        }
+        // The same pixels seen at ratio 1, without a copy: the painter would scale by the ratio.
+        const QImage Unscaled(Image.constBits(), Image.width(), Image.height(),
+                              Image.bytesPerLine(), Image.format());
+        Painter.drawImage(At, Unscaled);
+    });
+}
+
 void TCanvas::SaveDC() {
     FSavedClips.push_back(FClip);
     if (FActive)

@@ -79,6 +79,16 @@ public:
     // colour is blended. A transparent bitmap leaves out the pixels of its transparent colour.
     void StretchDraw(const TRect& Rect, const TGraphic& Graphic);
 
+    // How many pixels of the surface one unit of the canvas spans, the same both ways; 0 when
+    // the canvas is turned, sheared or scaled unevenly there, or is not painting.
+    qreal DeviceScale() const;
+    // The pixel of the surface where canvas point (X, Y) lies, to the nearest.
+    QPoint DevicePixel(int X, int Y) const;
+    // Copies Image one of its pixels to one pixel of the surface, its top-left at surface pixel
+    // At, whatever the surface's density: a picture drawn for a denser screen shows every pixel
+    // it has. The image's alpha blends as a drawing does; clipping is the surface's own.
+    void DrawDevicePixels(QPoint At, const QImage& Image);
+
     // The device context's clip state: saved and restored as a stack.
     void SaveDC();
     void RestoreDC();
