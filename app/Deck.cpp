@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QString>
 
+#include <cmath>
+
 // The pictures live in a static library, so they are registered by hand, outside any
 // namespace.
 static void RegisterDeckPictures() {
@@ -11,17 +13,64 @@ static void RegisterDeckPictures() {
 }
 
 namespace Deck {
+namespace {
 
-std::unique_ptr<Vcl::TImageList> Load() {
+std::unique_ptr<Vcl::TImageList> LoadPictures(int Scale, const QString& Suffix) {
     RegisterDeckPictures();
-    auto List = std::make_unique<Vcl::TImageList>(CardWidth, CardHeight);
+    auto List = std::make_unique<Vcl::TImageList>(CardWidth * Scale, CardHeight * Scale);
     for (int Index = 0;; ++Index) {
-        const QImage Card(QStringLiteral(":/pictures/card%1.png").arg(Index));
+        const QImage Card(QStringLiteral(":/pictures/card%1%2.png").arg(Index).arg(Suffix));
         if (Card.isNull() || !List->Add(Card)) {
             break;
         }
     }
     return List;
+}
+
+} // namespace
+
+std::unique_ptr<Vcl::TImageList> Load() {
+    return LoadPictures(1, QString());
+}
+
+std::vector<TFinerDeck> LoadFiner() {
+    std::vector<TFinerDeck> Finer;
+    for (const int Scale : {2, 3}) {
+        auto Pictures = LoadPictures(Scale, QStringLiteral("@%1x").arg(Scale));
+        if (Pictures->Count() > 0) {
+            Finer.push_back({Scale, std::move(Pictures)});
+        }
+    }
+    return Finer;
+}
+
+void GetBitmap(const Vcl::TImageList& Plain, const std::vector<TFinerDeck>& Finer, int Index,
+               qreal Ratio, Vcl::TBitmap& Bitmap) {
+    if (!(Ratio > 1)) {
+        Plain.GetBitmap(Index, Bitmap);
+        return;
+    }
+    // Copying pixels down from a finer drawing keeps detail; copying them up from a coarser
+    // one only repeats it.
+    const Vcl::TImageList* Drawing = &Plain;
+    for (const TFinerDeck& Deck : Finer) {
+        if (Index < Deck.Pictures->Count()) {
+            Drawing = Deck.Pictures.get();
+            if (Deck.Scale >= Ratio) {
+                break;
+            }
+        }
+    }
+    Drawing->GetBitmap(Index, Bitmap);
+    const QSize Grid(static_cast<int>(std::lround(Plain.Width() * Ratio)),
+                     static_cast<int>(std::lround(Plain.Height() * Ratio)));
+    QImage Picture = Bitmap.Handle();
+    if (Picture.size() != Grid) {
+        Picture = Picture.convertToFormat(QImage::Format_RGB32)
+                      .scaled(Grid, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    }
+    Picture.setDevicePixelRatio(Ratio);
+    Bitmap.SetHandle(std::move(Picture));
 }
 
 } // namespace Deck

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/ColorKey.h"
@@ -94,9 +95,8 @@ inline int Decoded(QRgb Pixel) {
 
 // Every pixel the window shows that decodes to a card lies inside that card's outline, and
 // every card shows at least MinimumPixels of its own.
-inline void EveryCardIsFoundByItsColour(TTableDriver& Table, int MinimumPixels) {
-    TForm1& Form = Table.Form();
-    const QImage Shown = Table.Shown();
+// Shown is the window's image at the density it was rendered at.
+inline void EveryCardIsFoundByItsColour(TForm1& Form, const QImage& Shown, int MinimumPixels) {
     // Only the table itself: the bars and the help text are windowed controls over it, with
     // white edges of their own that mouse events over them never read.
     QRegion TableArea = QRegion(0, Form.Panel2->height(), Form.width(),
@@ -106,32 +106,49 @@ inline void EveryCardIsFoundByItsColour(TTableDriver& Table, int MinimumPixels) 
     std::vector<int> Found(static_cast<std::size_t>(Form.FCardCount), 0);
     const QPoint Surface = Form.TableSurface()->mapTo(&Form, QPoint(0, 0));
     // On a denser screen every device pixel of a logical pixel must carry the key.
-    const int Ratio = static_cast<int>(Shown.devicePixelRatio());
+    const qreal Ratio = Shown.devicePixelRatio();
+    // A card drawn for the screen's density shows inside its outline traced at that density.
+    std::vector<std::optional<QRegion>> DenseOutlines;
+    for (RotImg::TRotateImage* Card : Form.FCards) {
+        if (Card->PictureRatio() != Ratio) {
+            DenseOutlines.emplace_back();
+            continue;
+        }
+        const Vcl::TRect Drawn = Card->GetDrawRect();
+        const QPointF At = Surface + QPoint(Card->Left() + Drawn.Left, Card->Top() + Drawn.Top);
+        DenseOutlines.emplace_back(Card->DeviceOutline().translated((At * Ratio).toPoint()));
+    }
     for (int DeviceY = 0; DeviceY < Shown.height(); ++DeviceY) {
         for (int DeviceX = 0; DeviceX < Shown.width(); ++DeviceX) {
-            const int x = DeviceX / Ratio;
-            const int y = DeviceY / Ratio;
+            const int x = static_cast<int>(DeviceX / Ratio);
+            const int y = static_cast<int>(DeviceY / Ratio);
             const int Card = Decoded(Shown.pixel(DeviceX, DeviceY));
             if (Card < 0 || Card >= Form.FCardCount || !TableArea.contains(QPoint(x, y))) {
                 continue;
             }
             const Vcl::TRegion* Outline =
                 Form.FCards[static_cast<std::size_t>(Card)]->GetClipRegion();
-            QVERIFY2(Outline != nullptr && Outline->Contains(x - Surface.x(), y - Surface.y()),
+            const std::optional<QRegion>& Dense = DenseOutlines[static_cast<std::size_t>(Card)];
+            QVERIFY2(Dense ? Dense->contains(QPoint(DeviceX, DeviceY))
+                           : Outline != nullptr &&
+                                 Outline->Contains(x - Surface.x(), y - Surface.y()),
                      qPrintable(QStringLiteral("(%1, %2) decodes to card %3 outside it")
                                     .arg(x)
                                     .arg(y)
                                     .arg(Card)));
-            if (DeviceX % Ratio == 0 && DeviceY % Ratio == 0)
-                ++Found[static_cast<std::size_t>(Card)];
+            ++Found[static_cast<std::size_t>(Card)];
         }
     }
     for (int Card = 0; Card < Form.FCardCount; ++Card) {
-        QVERIFY2(Found[static_cast<std::size_t>(Card)] >= MinimumPixels,
-                 qPrintable(QStringLiteral("card %1 shows %2 pixels of its own")
-                                .arg(Card)
-                                .arg(Found[static_cast<std::size_t>(Card)])));
+        const int Pixels = static_cast<int>(Found[static_cast<std::size_t>(Card)] / Ratio / Ratio);
+        QVERIFY2(
+            Pixels >= MinimumPixels,
+            qPrintable(QStringLiteral("card %1 shows %2 pixels of its own").arg(Card).arg(Pixels)));
     }
+}
+
+inline void EveryCardIsFoundByItsColour(TTableDriver& Table, int MinimumPixels) {
+    EveryCardIsFoundByItsColour(Table.Form(), Table.Shown(), MinimumPixels);
 }
 
 // Runs Action, expecting it to bring up the error box; answers the box's text and title and
