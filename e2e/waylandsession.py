@@ -14,7 +14,7 @@ import sys
 import tempfile
 
 from xsession import (CheckFailed, ProgramSession, Screen, _die_with_parent, _tool,
-                      stop_process, wait_until)
+                      stop_process, units_of, wait_until)
 
 # The compositor refuses to run as root: run by root, it runs under the unprivileged
 # "nobody" ids; run by anyone else, as that user.
@@ -92,12 +92,6 @@ def parse_ppm(data):
     if sys.byteorder == "big":
         pixels.byteswap()
     return Screen(width, height, pixels)
-
-
-def unit_pixel(unit, scale):
-    """The device pixel that lies wholly inside a unit (a pixel of the desktop's own
-    coordinates) at a scale of 1, 1.5 or 2: the one under the unit's middle."""
-    return int((unit + 0.5) * scale)
 
 
 class WaylandSession(ProgramSession):
@@ -321,15 +315,7 @@ class WaylandSession(ProgramSession):
 
     def units(self, device):
         """A reading of the output, unit by unit."""
-        if self.scale == 1:
-            return device
-        width, height = self.screen_size
-        columns = [unit_pixel(x, self.scale) for x in range(width)]
-        pixels = array.array("I", bytes(4 * width * height))
-        for y in range(height):
-            row = device.row(unit_pixel(y, self.scale), 0, device.width)
-            pixels[y * width:(y + 1) * width] = array.array("I", (row[x] for x in columns))
-        return Screen(width, height, pixels)
+        return units_of(device, self.scale, self.screen_size)
 
     def grab_device(self):
         result = subprocess.run([self._tool("grim"), "-t", "ppm", "-"], capture_output=True,

@@ -554,7 +554,10 @@ void TRotateImage::Paint() {
     // of the screen, inside the outline traced at that density.
     const Vcl::TIcon* Dense = AtTheScreensDensity ? OutlinedBitmap(DeviceOutline()) : nullptr;
     if (Dense != nullptr) {
-        Canvas.DrawDevicePixels(Canvas.DevicePixel(R.Left, R.Top), Dense->Image());
+        // A picture whose size at the screen's density falls between whole pixels shows within
+        // the pixels its rectangle covers, never over what lies beside it.
+        Canvas.DrawDevicePixels(Canvas.DevicePixel(R.Left, R.Top), Dense->Image(),
+                                Canvas.DevicePixelsInside(R));
     } else if (!FRotated->Empty()) {
         const bool AtItsOwnSize =
             R.Width() == FRotated->Width() && R.Height() == FRotated->Height();

@@ -7,6 +7,7 @@
 #include <QPolygon>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -318,13 +319,34 @@ qreal TCanvas::DeviceScale() const {
     return ToDevice.m11();
 }
 
+namespace {
+
+// The first pixel whose middle lies at or past a coordinate of the surface: the rule by which
+// the toolkit fills a shape at a fractional density, so that what the canvas paints in whole
+// pixels meets what it paints itself. A whisker of rounding in the mapping counts for nothing.
+int FirstPixelFrom(qreal Coordinate) {
+    constexpr qreal Whisker = 1e-6;
+    return static_cast<int>(std::ceil(Coordinate - 0.5 - Whisker));
+}
+
+} // namespace
+
 QPoint TCanvas::DevicePixel(int X, int Y) const {
     if (!FActive)
         return QPoint(X, Y);
-    return FActive->deviceTransform().map(QPointF(X, Y)).toPoint();
+    const QPointF Exact = FActive->deviceTransform().map(QPointF(X, Y));
+    return QPoint(FirstPixelFrom(Exact.x()), FirstPixelFrom(Exact.y()));
 }
 
-void TCanvas::DrawDevicePixels(QPoint At, const QImage& Image) {
+QRect TCanvas::DevicePixelsInside(const TRect& Rect) const {
+    const QRectF Exact =
+        FActive ? FActive->deviceTransform().mapRect(QRectF(ToQRect(Rect))) : QRectF(ToQRect(Rect));
+    const QPoint TopLeft(FirstPixelFrom(Exact.left()), FirstPixelFrom(Exact.top()));
+    const QPoint End(FirstPixelFrom(Exact.right()), FirstPixelFrom(Exact.bottom()));
+    return QRect(TopLeft, End - QPoint(1, 1));
+}
+
+void TCanvas::DrawDevicePixels(QPoint At, const QImage& Image, const QRect& Within) {
     if (Image.isNull())
         return;
     WithPainter([&](QPainter& Painter) {
@@ -332,6 +354,7 @@ void TCanvas::DrawDevicePixels(QPoint At, const QImage& Image) {
         // what is left is at most a rounding error, and an image drawn at a whole pixel under a
         // mere translation is copied without resampling.
         Painter.setWorldTransform(Painter.deviceTransform().inverted() * Painter.worldTransform());
+        Painter.setClipRect(Within, Qt::IntersectClip);
         if (Image.devicePixelRatio() == 1) {
             Painter.drawImage(At, Image);
             return;

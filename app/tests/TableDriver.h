@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -116,7 +117,10 @@ inline void EveryCardIsFoundByItsColour(TForm1& Form, const QImage& Shown, int M
         }
         const Vcl::TRect Drawn = Card->GetDrawRect();
         const QPointF At = Surface + QPoint(Card->Left() + Drawn.Left, Card->Top() + Drawn.Top);
-        DenseOutlines.emplace_back(Card->DeviceOutline().translated((At * Ratio).toPoint()));
+        // The first device pixel whose middle lies at or past the draw rectangle's corner.
+        const QPoint Device(static_cast<int>(std::ceil(At.x() * Ratio - 0.5)),
+                            static_cast<int>(std::ceil(At.y() * Ratio - 0.5)));
+        DenseOutlines.emplace_back(Card->DeviceOutline().translated(Device));
     }
     for (int DeviceY = 0; DeviceY < Shown.height(); ++DeviceY) {
         for (int DeviceX = 0; DeviceX < Shown.width(); ++DeviceX) {

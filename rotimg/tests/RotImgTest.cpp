@@ -587,9 +587,15 @@ void TestRotateImage::densePictureShowsEveryDevicePixel() {
         Outline << QPoint(Corner.X, Corner.Y);
     }
     const Vcl::TRect R = Control->GetDrawRect();
-    const QPoint At = (QPointF(Control->Left() + R.Left, Control->Top() + R.Top) * ratio).toPoint();
+    // Device pixels belong to the draw rectangle by their middles, as the toolkit fills shapes.
+    const auto FirstPixelFrom = [](qreal Coordinate) { return int(std::ceil(Coordinate - 0.5)); };
+    const QPointF Corner = QPointF(Control->Left() + R.Left, Control->Top() + R.Top) * ratio;
+    const QPoint At(FirstPixelFrom(Corner.x()), FirstPixelFrom(Corner.y()));
+    const QPointF End = Corner + QPointF(R.Width(), R.Height()) * ratio;
+    const QRect Covered(At, QPoint(FirstPixelFrom(End.x()) - 1, FirstPixelFrom(End.y()) - 1));
     const QRegion Inside =
-        (QRegion(Outline, Qt::OddEvenFill) & QRect(0, 0, Size.Width, Size.Height)).translated(At);
+        (QRegion(Outline, Qt::OddEvenFill) & QRect(0, 0, Size.Width, Size.Height)).translated(At) &
+        Covered;
 
     QImage Surface(Table.size() * ratio, QImage::Format_RGB32);
     Surface.setDevicePixelRatio(ratio);
