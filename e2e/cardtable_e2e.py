@@ -424,17 +424,20 @@ def slide(table, screen, cards, index, offset):
     return table.changed(screen, "slid", f"card {index} slides under a left drag")
 
 
-def check_slid(table, before_cards, after_cards, index, offset):
-    """Exactly the pixels of card index moved by offset; the other cards kept theirs."""
+def check_slid(table, before_cards, after_cards, index, offset, slack=0):
+    """Exactly the pixels of card index moved by offset (all but a share slack of them, where
+    the screen resamples what the program drew); the other cards kept theirs."""
     dx, dy = offset
     moved = {(x + dx, y + dy): c for (x, y), c in before_cards[index].items()}
     seen = after_cards[index]
     missing = [p for p in moved if moved[p] != seen.get(p)]
     extra = [p for p in seen if p not in moved]
-    require(not missing and not extra, f"card {index}'s pixels moved by {offset}",
+    require(len(missing) + len(extra) <= slack * len(moved),
+            f"card {index}'s pixels moved by {offset}"
+            + (f", all but {slack:.1%} of them" if slack else ""),
             f"{len(moved)} px at {bounding_box(moved)}",
             f"{len(seen)} px at {bounding_box(seen) if seen else '-'}, "
-            f"{len(missing)} missing, {len(extra)} extra")
+            f"{len(missing)} missing, {len(extra)} extra {sorted(missing)[:25]} {extra}")
     for other in range(CARD_COUNT):
         if other == index:
             continue
@@ -937,6 +940,9 @@ def scenario_captions(table, screen):
 # screen, at rest or turned. Between whole scales a unit is one or two device pixels wide,
 # and only the finer drawing's detail that the nearest-neighbour step keeps can show.
 FINER_DETAIL = {True: 0.02, False: 0.001}
+# The share of a card's pixels a compositor that resamples the program's buffer may show from
+# a neighbouring buffer pixel, at places where a device pixel's middle meets two of them.
+RESAMPLING_SLACK = 0.002
 
 
 def device_origin(session):
@@ -1062,6 +1068,10 @@ def scenario_dense_slide(table, screen):
     slide(table, screen, before, KING, offset)
     device = table.keep(table.session.grab_device(), "slid-device-pixels")
     after = table.cards(table.session.units(device), leave_out=[table.help_box()])
+    if getattr(table.session, "resamples", False):
+        # What the compositor shows is its own resampling of the program's pixels.
+        check_slid(table, before, after, KING, offset, RESAMPLING_SLACK)
+        return
     check_slid(table, before, after, KING, offset)
     scale = table.session.scale
     shift = (round(offset[0] * scale), round(offset[1] * scale))

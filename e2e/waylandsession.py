@@ -111,6 +111,11 @@ class WaylandSession(ProgramSession):
         self.device_size = tuple(round(v * scale) for v in screen_size)
         self.log_dir = log_dir
         self.scale = scale
+        # Between whole scales the compositor resamples each window's buffer, drawn at the
+        # next whole scale, by nearest neighbour: a device pixel whose middle falls on the
+        # boundary of two buffer pixels may show either, as the part of the screen it
+        # redraws happens to begin.
+        self.resamples = scale != int(scale)
         # Whether windows draw their own frames, as where the compositor draws none.
         self.client_frames = client_frames
         self.pointer_tool = pointer_tool
