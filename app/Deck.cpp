@@ -10,6 +10,7 @@
 // namespace.
 static void RegisterDeckPictures() {
     Q_INIT_RESOURCE(pictures);
+    Q_INIT_RESOURCE(icons);
 }
 
 namespace Deck {
@@ -42,6 +43,27 @@ std::vector<TFinerDeck> LoadFiner() {
         }
     }
     return Finer;
+}
+
+QIcon ProgramIcon() {
+    RegisterDeckPictures();
+    QIcon Icon;
+    for (const int Size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        Icon.addFile(QStringLiteral(":/icons/cardtable-%1.png").arg(Size), QSize(Size, Size));
+    }
+    return Icon;
+}
+
+std::vector<QPixmap> FinerHelpGlyphs() {
+    RegisterDeckPictures();
+    std::vector<QPixmap> Glyphs;
+    for (const int Scale : {2, 3}) {
+        const QPixmap Glyph(QStringLiteral(":/pictures/help@%1x.png").arg(Scale));
+        if (!Glyph.isNull()) {
+            Glyphs.push_back(Glyph);
+        }
+    }
+    return Glyphs;
 }
 
 void GetBitmap(const Vcl::TImageList& Plain, const std::vector<TFinerDeck>& Finer, int Index,

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QIcon>
+#include <QPixmap>
+
 #include <memory>
 #include <vector>
 
@@ -22,6 +25,13 @@ struct TFinerDeck {
 };
 // Every finer drawing the program carries, coarsest first; none when the deck is drawn at 1 only.
 std::vector<TFinerDeck> LoadFiner();
+
+// The program's icon at every size it is drawn at, each shown crisp where that size is asked
+// for: in a title bar, a task bar, a dock, at any screen density.
+QIcon ProgramIcon();
+
+// The help glyph drawn finer for denser screens, coarsest first.
+std::vector<QPixmap> FinerHelpGlyphs();
 
 // Picture Index as a card is built from it on a screen of device pixel ratio Ratio. Up to 1 it
 // is the plain deck's picture as the image list gives it. Above, it is the drawing of the

@@ -92,6 +92,9 @@ TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
 
     ImageList1 = Deck::Load();
     FFinerDeck = Deck::LoadFiner();
+    for (const QPixmap& Glyph : Deck::FinerHelpGlyphs()) {
+        bAide->AddFinerGlyph(Glyph);
+    }
     WireEvents();
     move(ScreenLeft, ScreenTop);
     resize(ClientWidth, ClientHeight);
