@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "CardFaces.h"
 
-#include "ColourClasses.h"
+#include "CardKey.h"
 #include "CourtFigures.h"
 #include "Drawing.h"
 #include "Pips.h"
@@ -218,7 +218,7 @@ const std::array<CardDesign, 5>& Cards() {
 
 QImage DrawCard(const CardDesign& Design, int Scale) {
     const QImage Face =
-        DrawInColourClassesOf1x([&Design](int Each) { return DrawFace(Design, Each); }, Scale);
+        DrawInTheKeyOf1x([&Design](int Each) { return DrawFace(Design, Each); }, Scale);
 
     QImage Card = Face.convertToFormat(QImage::Format_ARGB32);
     const QRgb Masked = qRgba(255, 255, 255, 0);

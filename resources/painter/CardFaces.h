@@ -25,8 +25,8 @@ struct CardDesign {
 const std::array<CardDesign, 5>& Cards();
 
 // The finished card: 8-bit ARGB whose alpha is a one-bit mask, masked pixels white. At a Scale
-// above 1 the card is drawn again on a grid Scale times finer, every pixel kept in the colour
-// class the card at 1x has at its place, so the colour key reads both alike.
+// above 1 the card is drawn again on a grid Scale times finer, its pixels carrying the card
+// exactly where those of the card at 1x do, so the colour key finds it on the same places.
 QImage DrawCard(const CardDesign& Design, int Scale = 1);
 
 } // namespace DeckPainter

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "SmallPictures.h"
 
-#include "ColourClasses.h"
+#include "CardKey.h"
 #include "Drawing.h"
 
 #include <algorithm>
@@ -174,7 +174,13 @@ QImage DrawTemplateAt(int Scale) {
     return Card.convertToFormat(QImage::Format_RGB32);
 }
 
-QImage DrawHelpGlyphAt(int Scale) {
+} // namespace
+
+QImage DrawTemplate(int Scale) {
+    return DrawInTheKeyOf1x(DrawTemplateAt, Scale);
+}
+
+QImage DrawHelpGlyph(int Scale) {
     QImage Glyph(18 * Scale, 18 * Scale, QImage::Format_RGB32);
     Glyph.setDevicePixelRatio(Scale);
     Glyph.fill(HelpInk::Background);
@@ -209,16 +215,6 @@ QImage DrawHelpGlyphAt(int Scale) {
                   {'Y', HelpInk::Yellow},
                   {'O', HelpInk::Olive}});
     return Glyph;
-}
-
-} // namespace
-
-QImage DrawTemplate(int Scale) {
-    return DrawInColourClassesOf1x(DrawTemplateAt, Scale);
-}
-
-QImage DrawHelpGlyph(int Scale) {
-    return DrawInColourClassesOf1x(DrawHelpGlyphAt, Scale);
 }
 
 } // namespace DeckPainter
