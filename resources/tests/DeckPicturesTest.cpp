@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -35,6 +36,10 @@ QString AtScale(const QString& FileName, int Scale) {
                       : QString(FileName).insert(FileName.lastIndexOf(QLatin1Char('.')),
                                                  QStringLiteral("@%1x").arg(Scale));
 }
+
+// The scales the deck is drawn at: 1x for every screen, 2x and 3x for screens of higher ratios.
+const int Scales[] = {1, 2, 3};
+const int FinerScales[] = {2, 3};
 
 // Every picture is judged as 8-bit ARGB with its alpha kept apart from the colour, so a masked
 // pixel still shows what colour it carries.
@@ -368,9 +373,6 @@ const CardCase Deck[] = {
      300},
 };
 
-// The scales the deck is drawn at: 1x for every screen, 2x for screens of a higher ratio.
-const int Scales[] = {1, 2};
-
 INSTANTIATE_TEST_SUITE_P(Deck, CardPicture,
                          ::testing::Combine(::testing::ValuesIn(Deck), ::testing::ValuesIn(Scales)),
                          [](const ::testing::TestParamInfo<std::tuple<CardCase, int>>& Info) {
@@ -378,14 +380,18 @@ INSTANTIATE_TEST_SUITE_P(Deck, CardPicture,
                                     std::to_string(std::get<1>(Info.param)) + "x";
                          });
 
-// The pictures the table draws on screens of two device pixels to a picture pixel, each named
-// after its 1x picture as Qt looks for it.
-const QStringList FinerPictures = {
-    QStringLiteral("card0@2x.png"), QStringLiteral("card1@2x.png"),
-    QStringLiteral("card2@2x.png"), QStringLiteral("card3@2x.png"),
-    QStringLiteral("card4@2x.png"), QStringLiteral("template@2x.png"),
-    QStringLiteral("help@2x.png"),
-};
+// The pictures drawn finer for screens of higher ratios, each named after its 1x picture as Qt
+// looks for it, with the ratio Qt reads from that name.
+const QMap<QString, qreal> FinerPictures = [] {
+    QMap<QString, qreal> Pictures;
+    for (const char* Name : {"card0.png", "card1.png", "card2.png", "card3.png", "card4.png",
+                             "template.png", "help.png"}) {
+        for (const int Scale : FinerScales) {
+            Pictures.insert(AtScale(QString::fromLatin1(Name), Scale), Scale);
+        }
+    }
+    return Pictures;
+}();
 
 const QStringList AllPictures =
     QStringList{
@@ -393,7 +399,7 @@ const QStringList AllPictures =
         QStringLiteral("card3.png"), QStringLiteral("card4.png"), QStringLiteral("template.png"),
         QStringLiteral("help.png"),  QStringLiteral("icon.png"),
     } +
-    FinerPictures;
+    FinerPictures.keys();
 
 TEST(Pictures, NoneCarriesTheTableTeal) {
     for (const QString& FileName : AllPictures) {
@@ -403,14 +409,15 @@ TEST(Pictures, NoneCarriesTheTableTeal) {
     }
 }
 
-TEST(Pictures, FolderHoldsFiveCardsEachAlsoAt2x) {
+TEST(Pictures, FolderHoldsFiveCardsEachAtEveryScale) {
     QStringList Cards = QDir(QStringLiteral(DECK_PICTURES_DIR))
                             .entryList({QStringLiteral("card*.png")}, QDir::Files);
     Cards.sort();
     QStringList Expected;
     for (int Index = 0; Index < 5; ++Index) {
-        Expected << QStringLiteral("card%1.png").arg(Index)
-                 << QStringLiteral("card%1@2x.png").arg(Index);
+        for (const int Scale : Scales) {
+            Expected << AtScale(QStringLiteral("card%1.png").arg(Index), Scale);
+        }
     }
     Expected.sort();
     EXPECT_EQ(Cards, Expected) << Cards.join(QLatin1Char(' ')).toStdString();
@@ -431,7 +438,7 @@ TEST(Pictures, ResourceListHoldsEachPictureUnderPictures) {
         EXPECT_EQ(FromResources.convertToFormat(QImage::Format_ARGB32), FromFolder)
             << FileName.toStdString() << " in the resources differs from the one in the folder";
         // Qt reads the ratio a picture is drawn for from its name, so a loader needs no table.
-        const qreal Ratio = FinerPictures.contains(FileName) ? 2.0 : 1.0;
+        const qreal Ratio = FinerPictures.value(FileName, 1.0);
         EXPECT_EQ(FromResources.devicePixelRatio(), Ratio) << FileName.toStdString();
     }
 }
@@ -569,8 +576,6 @@ const FinerCase KeyedCases[] = {
 const FinerCase UnkeyedCases[] = {
     {"help.png", "HelpGlyph", 10.0},
 };
-
-const int FinerScales[] = {2};
 
 std::string FinerName(const ::testing::TestParamInfo<std::tuple<FinerCase, int>>& Info) {
     return std::string(std::get<0>(Info.param).Name) + "_at" +
