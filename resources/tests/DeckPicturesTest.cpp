@@ -563,6 +563,9 @@ TEST_P(FinerPicture, ShowsDetailFinerThanThe1xPictureBlownUp) {
         }
     }
     const double Percent = 100.0 * Mixed / Blocks;
+    // Kept in the test report (--gtest_output=xml) as the measure of how much finer the art is.
+    RecordProperty("MixedBlocks", Mixed);
+    RecordProperty("Blocks", Blocks);
     EXPECT_GE(Percent, Case().LeastMixedPercent)
         << Mixed << " of " << Blocks << " blocks of " << S << " x " << S << " are not one colour";
 }
