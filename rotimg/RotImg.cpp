@@ -152,7 +152,7 @@ void TRotateImage::PictureChanged(Vcl::TObject*) {
             }
         }
         PrepareSource();
-        FDiagonal = Graphic != nullptr ? DiagonalSize(FUnits.Width, FUnits.Height) : 0;
+        FDiagonal = Graphic != nullptr ? DiagonalSize(FUnits.width(), FUnits.height()) : 0;
         if (!UpdateRotatedBitmap()) {
             // The turned bitmap it had shows another picture: with no memory to turn the new
             // one, the card shows none until its next change.
@@ -166,7 +166,7 @@ void TRotateImage::PictureChanged(Vcl::TObject*) {
             if (FUniqueSize) {
                 SetBounds(Left(), Top(), FDiagonal, FDiagonal);
             } else {
-                SetBounds(Left(), Top(), TurnedSize().Width, TurnedSize().Height);
+                SetBounds(Left(), Top(), TurnedSize().width(), TurnedSize().height());
             }
         }
     }
@@ -210,11 +210,12 @@ void TRotateImage::PrepareSource() {
     }
 }
 
-TRasterSize TRotateImage::TurnedSize() const {
+QSize TRotateImage::TurnedSize() const {
     if (FRatio == 1 || FRotated->Empty()) {
         return {FRotated->Width(), FRotated->Height()};
     }
-    return RotatedSize(FUnits.Width, FUnits.Height, FAngle);
+    const TRasterSize Turned = RotatedSize(FUnits.width(), FUnits.height(), FAngle);
+    return {Turned.Width, Turned.Height};
 }
 
 bool TRotateImage::UpdateRotatedBitmap() {
@@ -353,10 +354,10 @@ bool TRotateImage::CanAutoSize(int& NewWidth, int& NewHeight) {
     }
     const Vcl::TAlign Alignment = Align();
     if (Alignment == Vcl::alNone || Alignment == Vcl::alLeft || Alignment == Vcl::alRight) {
-        NewWidth = FUniqueSize ? FDiagonal : TurnedSize().Width;
+        NewWidth = FUniqueSize ? FDiagonal : TurnedSize().width();
     }
     if (Alignment == Vcl::alNone || Alignment == Vcl::alTop || Alignment == Vcl::alBottom) {
-        NewHeight = FUniqueSize ? FDiagonal : TurnedSize().Height;
+        NewHeight = FUniqueSize ? FDiagonal : TurnedSize().height();
     }
     return true;
 }
@@ -371,8 +372,8 @@ Vcl::TRect TRotateImage::GetDrawRect() {
 
 void TRotateImage::CalcDrawRect() {
     const int D = FDiagonal;
-    const int RW = TurnedSize().Width;
-    const int RH = TurnedSize().Height;
+    const int RW = TurnedSize().width();
+    const int RH = TurnedSize().height();
     const int CW = Width();
     const int CH = Height();
     int w = FUniqueSize ? D : RW;
@@ -416,13 +417,13 @@ const Vcl::TRegion* TRotateImage::GetClipRegion() {
 
 void TRotateImage::BuildClipRegion() {
     FClipRgn.reset();
-    const int RW = TurnedSize().Width;
-    const int RH = TurnedSize().Height;
+    const int RW = TurnedSize().width();
+    const int RH = TurnedSize().height();
     if (FSource == nullptr || RW <= 0 || RH <= 0) {
         return;
     }
-    const int W = FUnits.Width;
-    const int H = FUnits.Height;
+    const int W = FUnits.width();
+    const int H = FUnits.height();
     TPoint Corners[4] = {{0, 0}, {W, 0}, {W, H}, {0, H}};
     const Vcl::TRect R = GetDrawRect();
     const float sx = static_cast<float>(static_cast<long double>(R.Width()) / RW);
@@ -547,8 +548,8 @@ void TRotateImage::Paint() {
     Vcl::TCanvas& Canvas = this->Canvas();
     const Vcl::TRect R = FRotated->Empty() ? Vcl::TRect{} : GetDrawRect();
     const bool AtTheScreensDensity = FRatio > 1 && !FRotated->Empty() && !FRotated->Transparent() &&
-                                     R.Width() == TurnedSize().Width &&
-                                     R.Height() == TurnedSize().Height &&
+                                     R.Width() == TurnedSize().width() &&
+                                     R.Height() == TurnedSize().height() &&
                                      qFuzzyCompare(Canvas.DeviceScale(), FRatio);
     // On a screen of the picture's own density, every pixel of the turned bitmap on one pixel
     // of the screen, inside the outline traced at that density.

@@ -2,12 +2,13 @@
 #pragma once
 
 #include <QPixmap>
+#include <QRegion>
+#include <QSize>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 
-#include "rastercore/RotatePixels.h"
 #include "vcl/Controls.h"
 #include "vcl/Graphics.h"
 
@@ -69,7 +70,7 @@ public:
     // denser screen, whose turn is rendered and shown at that density.
     qreal PictureRatio() const { return FRatio; }
     // The turned picture's size in the control's units, whatever the picture's density.
-    TRasterSize TurnedSize() const;
+    QSize TurnedSize() const;
     // The turned picture's outline traced at the turned bitmap's own density, in its pixels.
     const QRegion& DeviceOutline();
     int Diagonal() const { return FDiagonal; }
@@ -124,7 +125,7 @@ private:
     bool FUniqueSize = true;
     int FDiagonal = 0;
     qreal FRatio = 1;                           // PictureRatio
-    TRasterSize FUnits{0, 0};                   // the picture's size in the control's units
+    QSize FUnits;                               // the picture's size in the control's units
     Vcl::TBitmap* FSource = nullptr;            // the picture's own bitmap, or FOwnedSource
     std::unique_ptr<Vcl::TBitmap> FOwnedSource; // a 32-bit copy of a picture of another kind
     std::unique_ptr<Vcl::TBitmap> FRotated;
