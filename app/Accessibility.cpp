@@ -121,6 +121,7 @@ TTableAccessibility::TTableAccessibility(TForm1& Form)
     for (int Index = 0; Index < FForm.FCardCount; ++Index) {
         Describe(Index);
     }
+    QAccessible::installActivationObserver(this);
 
     // Window-wide keys: they reach the window from either edit or the help text, and neither
     // edit sees them, so no typed text changes. A click of the button itself runs its handler,
@@ -131,6 +132,10 @@ TTableAccessibility::TTableAccessibility(TForm1& Form)
     auto* FanKey = new QShortcut(QKeySequence(Qt::Key_F5), &FForm);
     FanKey->setContext(Qt::WindowShortcut);
     connect(FanKey, &QShortcut::activated, FForm.bJeuEnEventail, &QAbstractButton::click);
+}
+
+TTableAccessibility::~TTableAccessibility() {
+    QAccessible::removeActivationObserver(this);
 }
 
 std::vector<int> TTableAccessibility::Stacking() const {
@@ -170,15 +175,28 @@ void TTableAccessibility::Describe(int Index) {
 
 void TTableAccessibility::Changed(int Index, unsigned char What) {
     FChanges[static_cast<std::size_t>(Index)] |= What;
-    if (!std::exchange(FTellPending, true)) {
-        QMetaObject::invokeMethod(this, &TTableAccessibility::Tell, Qt::QueuedConnection);
-    }
+    TellSoon();
 }
 
 void TTableAccessibility::Restacked() {
     FRestacked = true;
-    if (!std::exchange(FTellPending, true)) {
+    TellSoon();
+}
+
+// A drag moves a card on every pointer move: without a reader the changes are only marked.
+void TTableAccessibility::TellSoon() {
+    if (QAccessible::isActive() && !std::exchange(FTellPending, true)) {
         QMetaObject::invokeMethod(this, &TTableAccessibility::Tell, Qt::QueuedConnection);
+    }
+}
+
+void TTableAccessibility::accessibilityActiveChanged(bool Active) {
+    // A reader that comes reads every card afresh: it needs no word of the moves before it
+    // came, only descriptions that are true now.
+    if (Active) {
+        FRestacked = true;
+        std::fill(FChanges.begin(), FChanges.end(), Turned);
+        TellSoon();
     }
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QAccessible>
 #include <QLocale>
 #include <QObject>
 #include <QString>
@@ -15,16 +16,19 @@ class TRotateImage;
 // The card table as a screen reader and the keyboard alone meet it. Each card is a picture named
 // after its card and described by its angle, its place and how it lies in the stack, and the
 // accessibility layer hears of every turn, move and bring to the front. A handler moves a card
-// by its left and then its top, and the fan turns, places and raises every card: what changed
-// is told once the handler is done, so a reader hears each card's new state once, never the
-// steps on the way. The two speed buttons,
-// which never take the focus, answer keys that work wherever the focus is in the window: F1
-// shows or hides the help as "Aide" does; F5, the desktops' key for laying a view out afresh,
-// lays the deck out as a fan as "Jeu en éventail" does.
-class TTableAccessibility : public QObject {
+// by its left and then its top, and the fan turns, places and raises every card: what changed is
+// told once the handler is done, so a reader hears each card's new state once, never the steps
+// on the way. While no reader listens nothing is told and the descriptions wait; the layer's
+// coming on brings them up to date at once.
+//
+// The two speed buttons, which never take the focus, answer keys that work wherever the focus
+// is in the window: F1 shows or hides the help as "Aide" does; F5, the desktops' key for laying a
+// view out afresh, lays the deck out as a fan as "Jeu en éventail" does.
+class TTableAccessibility : public QObject, private QAccessible::ActivationObserver {
     Q_OBJECT
 public:
     explicit TTableAccessibility(TForm1& Form);
+    ~TTableAccessibility() override;
 
     // What a screen reader hears of card Index after its name.
     QString Description(int Index) const;
@@ -36,7 +40,9 @@ private:
     enum TChange : unsigned char { Turned = 1, Moved = 2 };
     void Changed(int Index, unsigned char What);
     void Restacked();
+    void TellSoon();
     void Tell(); // what changed since the last time
+    void accessibilityActiveChanged(bool Active) override;
     void Describe(int Index);
     std::vector<int> Stacking() const; // card indices from the back to the front
 

@@ -32,6 +32,7 @@ private slots:
     void inclinedCardIsDescribedByItsAngle();
     void slidCardTellsItsNewPlace();
     void broughtToFrontTellsTheStack();
+    void readerComingLaterFindsTheTableAsItIs();
     void angleIsWrittenAsTheLocaleWritesNumbers_data();
     void angleIsWrittenAsTheLocaleWritesNumbers();
     void speedButtonKeysWorkFromEitherEdit_data();
@@ -325,6 +326,34 @@ void TestAccessibility::broughtToFrontTellsTheStack() {
     Settle();
     QVERIFY(Probe.Of(QAccessible::ObjectReorder, Form.TableSurface()).empty());
     QVERIFY(Probe.Of(QAccessible::DescriptionChanged, Form.FCards[1]).empty());
+}
+
+void TestAccessibility::readerComingLaterFindsTheTableAsItIs() {
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    // Without a reader, a fan, then the jack brought to the front.
+    QTest::keyClick(Form.edInclinaison, Qt::Key_F5);
+    Form.FCards[2]->BringToFront();
+    Settle();
+    TAccessibilityProbe Probe;
+    Settle();
+    const Fan::TCentre Centre =
+        Fan::Centre(Form.Width(), Form.Height(), Form.StatusBar1->height(), Form.Panel2->height());
+    for (int Index = 0; Index < Form.FCardCount; ++Index) {
+        const Fan::TPlace Place = Fan::Place(Centre, Index, Form.FCardCount);
+        const QString Described = Accessible(Form.FCards[static_cast<std::size_t>(Index)])
+                                      ->text(QAccessible::Description);
+        QVERIFY2(Described.startsWith(QStringLiteral("Inclinée à %1 degrés, en x = %2 y = %3, ")
+                                          .arg(AngleText(Place.Angle))
+                                          .arg(Place.Left)
+                                          .arg(Place.Top)),
+                 qPrintable(Described));
+        // It reads every card afresh: the moves before it came are no news to it.
+        QVERIFY(Probe.Of(QAccessible::LocationChanged, Form.FCards[Index]).empty());
+    }
+    QVERIFY(Accessible(Form.FCards[2])
+                ->text(QAccessible::Description)
+                .endsWith(QStringLiteral("au premier plan")));
 }
 
 void TestAccessibility::angleIsWrittenAsTheLocaleWritesNumbers_data() {
