@@ -16,7 +16,9 @@
 
 namespace {
 
-// The table's children that show something to a user.
+// The table's children that show something to a user, from the back of the stack to its front.
+// The hidden card template and the empty image take no part in the game: a reader walking the
+// table would meet them as nameless objects.
 QList<QWidget*> ShownOnTable(const QWidget* Table) {
     QList<QWidget*> Shown;
     for (QObject* Child : Table->children()) {
@@ -45,8 +47,7 @@ public:
                    : nullptr;
     }
 
-    // The topmost control there, as the pointer would find it: the children run from the back
-    // of the stack to its front.
+    // The topmost control there, as the pointer would find it.
     QAccessibleInterface* childAt(int X, int Y) const override {
         const QList<QWidget*> Shown = ShownOnTable(widget());
         for (auto Widget = Shown.rbegin(); Widget != Shown.rend(); ++Widget) {
