@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QString>
 
+#include <array>
 #include <cmath>
 
 // The pictures live in a static library, so they are registered by hand, outside any
@@ -43,6 +44,16 @@ std::vector<TFinerDeck> LoadFiner() {
         }
     }
     return Finer;
+}
+
+QString CardName(int Index) {
+    static const std::array<QString, 5> Names{
+        QStringLiteral("As de pique"), QStringLiteral("Dix de cœur"),
+        QStringLiteral("Valet de trèfle"), QStringLiteral("Dame de cœur"),
+        QStringLiteral("Roi de cœur")};
+    return Index >= 0 && Index < static_cast<int>(Names.size())
+               ? Names[static_cast<std::size_t>(Index)]
+               : QString();
 }
 
 QIcon ProgramIcon() {

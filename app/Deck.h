@@ -3,6 +3,7 @@
 
 #include <QIcon>
 #include <QPixmap>
+#include <QString>
 
 #include <memory>
 #include <vector>
@@ -17,6 +18,9 @@ inline constexpr int CardWidth = 139;
 inline constexpr int CardHeight = 213;
 
 std::unique_ptr<Vcl::TImageList> Load();
+
+// Card Index's name as a French player says it ("As de pique"); empty for no card of the deck.
+QString CardName(int Index);
 
 // The deck drawn finer for denser screens, each picture Scale times as many pixels each way.
 struct TFinerDeck {
