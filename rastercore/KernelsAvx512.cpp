@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: MIT
+// The quarter turns by blocks of 16 x 16 in 16-lane vectors; the rest as in 8-lane ones.
+#include "rastercore/Kernels.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <algorithm>
+
+#include <immintrin.h>
+
+namespace RotImg::Internal {
+namespace {
+
+// The masked forms with every lane set: the plain ones make g++ 12 warn about the undefined
+// vector they start from.
+__attribute__((target("avx512f"))) inline __m512i Low32(__m512i A, __m512i B) {
+    return _mm512_mask_unpacklo_epi32(A, 0xFFFF, A, B);
+}
+__attribute__((target("avx512f"))) inline __m512i High32(__m512i A, __m512i B) {
+    return _mm512_mask_unpackhi_epi32(A, 0xFFFF, A, B);
+}
+__attribute__((target("avx512f"))) inline __m512i Low64(__m512i A, __m512i B) {
+    return _mm512_mask_unpacklo_epi64(A, 0xFF, A, B);
+}
+__attribute__((target("avx512f"))) inline __m512i High64(__m512i A, __m512i B) {
+    return _mm512_mask_unpackhi_epi64(A, 0xFF, A, B);
+}
+// 128-bit quarters 0 and 2 of A, then of B (Even), or quarters 1 and 3 (Odd).
+__attribute__((target("avx512f"))) inline __m512i Even(__m512i A, __m512i B) {
+    return _mm512_mask_shuffle_i32x4(A, 0xFFFF, A, B, 0x88);
+}
+__attribute__((target("avx512f"))) inline __m512i Odd(__m512i A, __m512i B) {
+    return _mm512_mask_shuffle_i32x4(A, 0xFFFF, A, B, 0xDD);
+}
+
+// Sixteen picture rows of sixteen pixels in, sixteen result rows of sixteen pixels out: one
+// cache line of each, when the block sits on line boundaries. In, Out and their steps are in
+// pixels; result row Index takes picture column Index, or 15 - Index when Reversed.
+__attribute__((target("avx512f"))) void
+TransposeLineBlock(const std::uint32_t* In, std::ptrdiff_t InStep, std::uint32_t* Out,
+                   std::ptrdiff_t OutStep, bool Reversed, bool Streaming) {
+    __m512i X[16];
+    __m512i Y[16];
+    for (int Index = 0; Index < 16; ++Index) {
+        X[Index] = _mm512_loadu_si512(In + Index * InStep);
+    }
+    for (int Index = 0; Index < 16; Index += 2) {
+        Y[Index] = Low32(X[Index], X[Index + 1]);
+        Y[Index + 1] = High32(X[Index], X[Index + 1]);
+    }
+    for (int Index = 0; Index < 16; Index += 4) {
+        X[Index] = Low64(Y[Index], Y[Index + 2]);
+        X[Index + 1] = High64(Y[Index], Y[Index + 2]);
+        X[Index + 2] = Low64(Y[Index + 1], Y[Index + 3]);
+        X[Index + 3] = High64(Y[Index + 1], Y[Index + 3]);
+    }
+    // X[q + 4k] now holds, in its 128-bit lane l, picture column 4l + q of rows 4k..4k+3.
+    for (int Index = 0; Index < 4; ++Index) {
+        Y[Index] = Even(X[Index], X[Index + 4]);
+        Y[Index + 4] = Odd(X[Index], X[Index + 4]);
+        Y[Index + 8] = Even(X[Index + 8], X[Index + 12]);
+        Y[Index + 12] = Odd(X[Index + 8], X[Index + 12]);
+    }
+    for (int Index = 0; Index < 4; ++Index) {
+        X[Index] = Even(Y[Index], Y[Index + 8]);
+        X[Index + 8] = Odd(Y[Index], Y[Index + 8]);
+        X[Index + 4] = Even(Y[Index + 4], Y[Index + 12]);
+        X[Index + 12] = Odd(Y[Index + 4], Y[Index + 12]);
+    }
+    // X[i] holds picture column i down the sixteen picture rows.
+    for (int Index = 0; Index < 16; ++Index) {
+        std::uint32_t* Line = Out + (Reversed ? 15 - Index : Index) * OutStep;
+        if (Streaming) {
+            _mm512_stream_si512(reinterpret_cast<__m512i*>(Line), X[Index]);
+        } else {
+            _mm512_storeu_si512(Line, X[Index]);
+        }
+    }
+}
+
+// The whole-line blocks, a square tile at a time. Streaming stores bypass the cache, for
+// results far larger than it; they need every result row on a line boundary.
+void TransposeLineBlocks(const TTurn& Turn, const TUnitTurn& Unit, int TileSide,
+                         const TLineBlocks& Blocks, bool Streaming) {
+    const bool Reversed = Unit.Sn > 0;
+    const std::ptrdiff_t InStep = Unit.Sn * Turn.Picture.Stride;
+    const std::ptrdiff_t OutStep = Turn.Result.Stride;
+    Streaming = Streaming && OutStep % 16 == 0;
+    const int Tile = TileSide > 0 ? (TileSide + 15) / 16 * 16
+                                  : std::max(Blocks.Rows.End - Blocks.Rows.First,
+                                             Blocks.Columns.End - Blocks.Columns.First);
+    for (int RowTile = Blocks.Rows.First; RowTile < Blocks.Rows.End; RowTile += Tile) {
+        const int RowTileEnd = std::min(Blocks.Rows.End, RowTile + Tile);
+        for (int ColumnTile = Blocks.Columns.First; ColumnTile < Blocks.Columns.End;
+             ColumnTile += Tile) {
+            const int ColumnTileEnd = std::min(Blocks.Columns.End, ColumnTile + Tile);
+            for (int Column = ColumnTile; Column < ColumnTileEnd; Column += 16) {
+                const std::int64_t v = Unit.VStart + static_cast<std::int64_t>(Unit.Sn) * Column;
+                for (int Row = RowTile; Row < RowTileEnd; Row += 16) {
+                    const std::int64_t Lowest = Unit.UStart - static_cast<std::int64_t>(Unit.Sn) *
+                                                                  (Reversed ? Row + 15 : Row);
+                    TransposeLineBlock(PicturePixel(Turn, Lowest, v), InStep,
+                                       ResultRow(Turn, Row) + Column, OutStep, Reversed, Streaming);
+                }
+            }
+        }
+    }
+    if (Streaming) {
+        // Streamed lines are written out before the band counts as done.
+        _mm_sfence();
+    }
+}
+
+} // namespace
+
+const TKernels Avx512Kernels{RenderRowPartAvx2, ReverseAvx2, TransposeBlockAvx2,
+                             TransposeLineBlocks};
+
+} // namespace RotImg::Internal
+#endif
