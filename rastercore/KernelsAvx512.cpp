@@ -88,11 +88,12 @@ void TransposeLineBlocks(const TTurn& Turn, const TUnitTurn& Unit, int TileSide,
     const int Tile = TileSide > 0 ? (TileSide + 15) / 16 * 16
                                   : std::max(Blocks.Rows.End - Blocks.Rows.First,
                                              Blocks.Columns.End - Blocks.Columns.First);
-    for (int RowTile = Blocks.Rows.First; RowTile < Blocks.Rows.End; RowTile += Tile) {
-        const int RowTileEnd = std::min(Blocks.Rows.End, RowTile + Tile);
-        for (int ColumnTile = Blocks.Columns.First; ColumnTile < Blocks.Columns.End;
-             ColumnTile += Tile) {
-            const int ColumnTileEnd = std::min(Blocks.Columns.End, ColumnTile + Tile);
+    for (int RowTile = Blocks.Rows.First, RowTileEnd = 0; RowTile < Blocks.Rows.End;
+         RowTile = RowTileEnd) {
+        RowTileEnd = RowTile + std::min(Tile, Blocks.Rows.End - RowTile);
+        for (int ColumnTile = Blocks.Columns.First, ColumnTileEnd = 0;
+             ColumnTile < Blocks.Columns.End; ColumnTile = ColumnTileEnd) {
+            ColumnTileEnd = ColumnTile + std::min(Tile, Blocks.Columns.End - ColumnTile);
             for (int Column = ColumnTile; Column < ColumnTileEnd; Column += 16) {
                 const std::int64_t v = Unit.VStart + static_cast<std::int64_t>(Unit.Sn) * Column;
                 for (int Row = RowTile; Row < RowTileEnd; Row += 16) {

@@ -329,14 +329,14 @@ void RenderGeneralRows(const TTurn& Turn, TRowPart RowPart, int TileSide, int Fi
         return;
     }
     // A band of rows at a time, tile by tile across it: the spans of the band are found once.
-    std::vector<TSpan> BandSpans(static_cast<std::size_t>(TileSide));
-    for (int BandRow = FirstRow; BandRow < EndRow; BandRow += TileSide) {
-        const int BandEnd = std::min(EndRow, BandRow + TileSide);
+    std::vector<TSpan> BandSpans(static_cast<std::size_t>(std::min(TileSide, EndRow - FirstRow)));
+    for (int BandRow = FirstRow, BandEnd = 0; BandRow < EndRow; BandRow = BandEnd) {
+        BandEnd = BandRow + std::min(TileSide, EndRow - BandRow);
         for (int Row = BandRow; Row < BandEnd; ++Row) {
             BandSpans[static_cast<std::size_t>(Row - BandRow)] = Spans.Next();
         }
-        for (int From = 0; From < NW; From += TileSide) {
-            const int To = std::min(NW, From + TileSide);
+        for (int From = 0, To = 0; From < NW; From = To) {
+            To = From + std::min(TileSide, NW - From);
             for (int Row = BandRow; Row < BandEnd; ++Row) {
                 RowPart(Turn, Row, BandSpans[static_cast<std::size_t>(Row - BandRow)], From, To);
             }
@@ -432,8 +432,8 @@ void TransposeEightRows(const TTurn& Turn, const TUnitTurn& Unit, TTransposeBloc
     }
     // Columns a tile at a time, so the picture rows they read stay in cache across blocks.
     const int Tile = TileSide > 0 ? TileSide : Columns.End - Columns.First;
-    for (int From = Columns.First; From < Columns.End; From += Tile) {
-        const int To = std::min(Columns.End, From + Tile);
+    for (int From = Columns.First, To = 0; From < Columns.End; From = To) {
+        To = From + std::min(Tile, Columns.End - From);
         for (int Row = Rows.First;; Row += 8) {
             Row = std::min(Row, Inside.End - 8);
             Block(Turn, Unit, Row, From, To);
@@ -512,9 +512,14 @@ std::int64_t PictureBytes(const TTurn& Turn) {
            static_cast<std::int64_t>(sizeof(std::uint32_t));
 }
 
+// A tile wider than the turned bitmap is the bitmap, so no caller's side can carry a tile's
+// edge beyond the picture's range.
 int ChosenTileSide(const TTurn& Turn, int TileSide) {
-    if (TileSide != 0) {
-        return TileSide;
+    if (TileSide > 0) {
+        return std::min(TileSide, std::max(Turn.Geometry.NW, Turn.Geometry.NH));
+    }
+    if (TileSide < 0) {
+        return -1;
     }
     return PictureBytes(Turn) > PictureBytesInCache ? AutomaticTileSide : -1;
 }
@@ -534,8 +539,12 @@ int ChosenThreads(const TTurn& Turn, int Threads) {
     return std::clamp(std::min(NH / RowsPerThreadAtLeast, Worthwhile), 1, Cores);
 }
 
-const TKernels& KernelsFor(TSampling Sampling) {
-    return Sampling == TSampling::Portable ? PortableKernels : ProcessorKernels();
+const TKernels& KernelsFor(TChoice Vectors) {
+    return Vectors == TChoice::Never ? PortableKernels : ProcessorKernels();
+}
+
+bool Chosen(TChoice Choice, bool Automatic) {
+    return Choice == TChoice::Automatic ? Automatic : Choice == TChoice::Always;
 }
 
 void RenderTurn(const TTurn& Turn, const TRenderPaths& Paths) {
@@ -543,15 +552,13 @@ void RenderTurn(const TTurn& Turn, const TRenderPaths& Paths) {
     const int Threads = ChosenThreads(Turn, Paths.Threads);
     const bool Unit = Paths.RightAngleCopies && HasUnitFactors(Turn.Geometry);
     const TUnitTurn UnitMapping = Unit ? UnitTurn(Turn) : TUnitTurn{};
-    const TKernels& Kernels = KernelsFor(Paths.Sampling);
+    const TKernels& Kernels = KernelsFor(Paths.Vectors);
     const TRowPart RowPart = OffsetsFitGathers(Turn) ? Kernels.RowPart : PortableKernels.RowPart;
-    const bool LineBlocks =
-        Paths.LineBlocks != 0 ? Paths.LineBlocks > 0 : PictureBytes(Turn) > PictureBytesInCache;
-    const bool Streaming = Paths.StreamingStores != 0
-                               ? Paths.StreamingStores > 0
-                               : static_cast<std::int64_t>(Turn.Geometry.NW) * Turn.Geometry.NH *
-                                         static_cast<std::int64_t>(sizeof(std::uint32_t)) >=
-                                     ResultBytesBeyondCache;
+    const bool LineBlocks = Chosen(Paths.LineBlocks, PictureBytes(Turn) > PictureBytesInCache);
+    const bool Streaming = Chosen(Paths.StreamingStores,
+                                  static_cast<std::int64_t>(Turn.Geometry.NW) * Turn.Geometry.NH *
+                                          static_cast<std::int64_t>(sizeof(std::uint32_t)) >=
+                                      ResultBytesBeyondCache);
     const auto RenderBand = [&](int FirstRow, int EndRow) {
         if (Unit) {
             RenderUnitRows(Turn, UnitMapping, Kernels, LineBlocks, Streaming, TileSide, FirstRow,

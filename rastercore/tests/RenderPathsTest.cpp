@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "rastercore/tests/RasterFixtures.h"
 #include "rastercore/RotatePixels.h"
+#include "rastercore/tests/RasterFixtures.h"
 
 using namespace RotImg;
 using RotImgTest::TopDownRaster;
@@ -76,21 +77,26 @@ void PrintTo(const PathCase& Case, std::ostream* Out) {
 // Each path forced on its own, then together. Tiles much smaller than the pictures put tile
 // edges inside spans, inside the picture and beside it.
 const PathCase Paths[] = {
-    {"portable_rows", {TSampling::Portable, false, -1, 1}},
-    {"portable_tiles", {TSampling::Portable, false, 7, 1}},
-    {"vector_rows", {TSampling::Vector, false, -1, 1}},
-    {"vector_tiles", {TSampling::Vector, false, 13, 1}},
-    {"portable_right_angles", {TSampling::Portable, true, -1, 1}},
-    {"vector_right_angles", {TSampling::Vector, true, -1, 1}},
-    {"vector_right_angles_tiles", {TSampling::Vector, true, 5, 1}},
-    {"vector_right_angles_threads", {TSampling::Vector, true, -1, 6}},
-    {"threads_tiles_right_angles", {TSampling::Automatic, true, 11, 3}},
-    {"threads_without_right_angles", {TSampling::Vector, false, -1, 4}},
-    {"eight_row_blocks", {TSampling::Vector, true, -1, 1, -1, -1}},
-    {"line_blocks", {TSampling::Vector, true, -1, 1, 1, -1}},
-    {"line_blocks_streaming", {TSampling::Vector, true, -1, 1, 1, 1}},
-    {"line_blocks_tiles_threads", {TSampling::Automatic, true, 32, 3, 1, 1}},
-    {"portable_line_blocks", {TSampling::Portable, true, 16, 1, 1, 1}},
+    {"portable_rows", {TChoice::Never, false, -1, 1}},
+    {"portable_tiles", {TChoice::Never, false, 7, 1}},
+    {"vector_rows", {TChoice::Always, false, -1, 1}},
+    {"vector_tiles", {TChoice::Always, false, 13, 1}},
+    {"portable_right_angles", {TChoice::Never, true, -1, 1}},
+    {"vector_right_angles", {TChoice::Always, true, -1, 1}},
+    {"vector_right_angles_tiles", {TChoice::Always, true, 5, 1}},
+    {"vector_right_angles_threads", {TChoice::Always, true, -1, 6}},
+    {"threads_tiles_right_angles", {TChoice::Automatic, true, 11, 3}},
+    {"threads_without_right_angles", {TChoice::Always, false, -1, 4}},
+    {"eight_row_blocks", {TChoice::Always, true, -1, 1, TChoice::Never, TChoice::Never}},
+    {"line_blocks", {TChoice::Always, true, -1, 1, TChoice::Always, TChoice::Never}},
+    {"line_blocks_streaming", {TChoice::Always, true, -1, 1, TChoice::Always, TChoice::Always}},
+    {"line_blocks_tiles_threads",
+     {TChoice::Automatic, true, 32, 3, TChoice::Always, TChoice::Always}},
+    {"portable_line_blocks", {TChoice::Never, true, 16, 1, TChoice::Always, TChoice::Always}},
+    {"huge_tiles", {TChoice::Always, true, INT_MAX, 1}},
+    {"huge_tiles_line_blocks",
+     {TChoice::Always, true, INT_MAX - 1, 1, TChoice::Always, TChoice::Always}},
+    {"huge_tiles_without_right_angles", {TChoice::Automatic, false, INT_MAX, 3}},
     {"automatic", {}},
 };
 
@@ -194,9 +200,9 @@ TEST(LargePicture, EveryWayOnSeveralThreadsMatchesThePixelByPixelTurn) {
     const TopDownRaster Picture = RotImgTest::RandomRaster(2200, 2000, Random);
     const PathCase Ways[] = {
         {"automatic", {}},
-        {"portable_rows_on_5_threads", {TSampling::Portable, false, -1, 5}},
-        {"vector_tiles_on_8_threads", {TSampling::Vector, false, 300, 8}},
-        {"right_angle_copies_in_tiles_on_7_threads", {TSampling::Automatic, true, 64, 7}},
+        {"portable_rows_on_5_threads", {TChoice::Never, false, -1, 5}},
+        {"vector_tiles_on_8_threads", {TChoice::Always, false, 300, 8}},
+        {"right_angle_copies_in_tiles_on_7_threads", {TChoice::Automatic, true, 64, 7}},
     };
     for (long double Angle : {30.0L, 270.0L}) {
         const TopDownRaster Expected = RotImgTest::ReferenceTurn(Picture, Angle, Felt);
@@ -216,19 +222,59 @@ TEST(LargePicture, QuarterAndHalfTurnsMatchThePixelByPixelTurnAtPowerOfTwoSides)
         const TopDownRaster Picture = RotImgTest::RandomRaster(Size.W, Size.H, Random);
         for (long double Angle : {90.0L, -90.0L, 180.0L}) {
             const TopDownRaster Expected = RotImgTest::ReferenceTurn(Picture, Angle, Felt);
-            for (const int Streaming : {0, 1}) {
+            for (const TChoice Streaming : {TChoice::Automatic, TChoice::Always}) {
                 TRenderPaths Chosen;
                 Chosen.StreamingStores = Streaming;
                 for (const TStrides Strides : {TStrides::WholeLines, TStrides::Odd}) {
                     ASSERT_EQ(TurnAlong(Picture, Angle, Chosen, TLayout::TopDown, Strides),
                               Expected)
                         << Size.W << "x" << Size.H << " at " << static_cast<double>(Angle)
-                        << (Streaming ? ", streaming" : "");
+                        << (Streaming == TChoice::Always ? ", streaming" : "");
                 }
             }
         }
     }
 }
+
+// A tile side is the caller's to choose: one far beyond the picture is the picture's own
+// side, whatever the kernels add to it. The picture is large enough for whole-line blocks and
+// tiles by default, with sides that leave part blocks at every edge.
+struct HugeTileCase {
+    const char* Name;
+    int TileSide;
+};
+void PrintTo(const HugeTileCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+class HugeTileSide : public testing::TestWithParam<HugeTileCase> {};
+
+TEST_P(HugeTileSide, TurnsAsThePixelByPixelTurnDoes) {
+    std::mt19937 Random(1001);
+    const TopDownRaster Picture = RotImgTest::RandomRaster(1001, 1003, Random);
+    for (long double Angle : {90.0L, -90.0L, 270.0L, 180.0L, 30.0L}) {
+        const TopDownRaster Expected = RotImgTest::ReferenceTurn(Picture, Angle, Felt);
+        for (const TChoice LineBlocks : {TChoice::Automatic, TChoice::Never}) {
+            TRenderPaths Chosen;
+            Chosen.TileSide = GetParam().TileSide;
+            Chosen.LineBlocks = LineBlocks;
+            Chosen.Threads = 1;
+            ASSERT_EQ(TurnAlong(Picture, Angle, Chosen, TLayout::TopDown, TStrides::WholeLines),
+                      Expected)
+                << "at " << static_cast<double>(Angle)
+                << (LineBlocks == TChoice::Never ? " by blocks of eight" : "");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tiles, HugeTileSide,
+                         testing::Values(HugeTileCase{"int_max", INT_MAX},
+                                         HugeTileCase{"int_max_less_1", INT_MAX - 1},
+                                         HugeTileCase{"int_max_less_15", INT_MAX - 15},
+                                         HugeTileCase{"two_to_the_30", 1 << 30},
+                                         HugeTileCase{"beyond_the_largest_turn", 32768},
+                                         HugeTileCase{"one_beyond_the_picture", 1004}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 // The plain loop the benchmarks measure the fast paths against is itself the rule.
 TEST(ReferencePath, MatchesThePixelByPixelTurn) {
