@@ -172,6 +172,14 @@ void CheckStridedTurn(const std::vector<std::uint32_t>& Picture, int W, int H, l
             "a renderable turn by whole-line blocks is refused");
     CheckResult("the turn by whole-line blocks differs from the reference",
                 "the turn by whole-line blocks wrote into a row's gap");
+    // The same blocks staged a band of rows at a time, as on power-of-two widths.
+    RotImg::TRenderPaths Staged = WholeLines;
+    Staged.StagedRows = RotImg::TChoice::Always;
+    Staged.StreamingStores = (Layout & 1) ? RotImg::TChoice::Always : RotImg::TChoice::Never;
+    Require(RotImg::RotatePixels(PictureView, A, Background, ResultView, Staged),
+            "a renderable turn by staged whole-line blocks is refused");
+    CheckResult("the turn by staged whole-line blocks differs from the reference",
+                "the turn by staged whole-line blocks wrote into a row's gap");
     Require(RotImg::RotatePixelsReference(PictureView, A, Background, ResultView),
             "the renderer's own reference refuses a renderable turn");
     CheckResult("the renderer's own reference differs from the definition",

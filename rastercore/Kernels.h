@@ -82,7 +82,7 @@ using TTransposeBlock = void (*)(const TTurn& Turn, const TUnitTurn& Unit, int R
                                  int End);
 // Quarter turns by blocks of 16 x 16 that read and write whole cache lines.
 using TTransposeLineBlocks = void (*)(const TTurn& Turn, const TUnitTurn& Unit, int TileSide,
-                                      const TLineBlocks& Blocks, bool Streaming);
+                                      const TLineBlocks& Blocks, bool Streaming, bool Staged);
 
 // The kernels of one instruction set. A set without the 16-lane vectors of the whole-line
 // blocks has no TransposeLineBlocks.

@@ -4,11 +4,36 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <algorithm>
+#include <cstring>
 
 #include <immintrin.h>
 
 namespace RotImg::Internal {
 namespace {
+
+// The staging buffer holds sixteen result rows of this many pixels, each row a line longer
+// than the last so that the sixteen fall in different sets: 17 KiB, which stays in a core's
+// first-level cache beside the picture lines the blocks read. Staged bands go down this many
+// rows before the next stretch of columns, so that the pages they touch stay in the
+// processor's page table cache.
+constexpr int StageColumns = 256;
+constexpr std::ptrdiff_t StageStep = StageColumns + 16;
+constexpr int StageRows = 512;
+
+// Blocks of the whole-line quarter turn go along sixteen picture rows in step; the processor
+// follows so many rows at a time poorly, so each block asks for the lines of one a few blocks
+// on, into the second-level cache, where rows on power-of-two strides do not evict them.
+constexpr int InPlaceAhead = 2;
+
+void PrefetchBlock(const std::uint32_t* In, std::ptrdiff_t InStep) {
+    for (int Index = 0; Index < 16; ++Index) {
+        _mm_prefetch(reinterpret_cast<const char*>(In + Index * InStep), _MM_HINT_T1);
+    }
+}
+
+int LineOffsetOf(const std::uint32_t* Pixel) {
+    return static_cast<int>((reinterpret_cast<std::uintptr_t>(Pixel) / sizeof(std::uint32_t)) % 16);
+}
 
 // The masked forms with every lane set: the plain ones make g++ 12 warn about the undefined
 // vector they start from.
@@ -77,14 +102,12 @@ TransposeLineBlock(const std::uint32_t* In, std::ptrdiff_t InStep, std::uint32_t
     }
 }
 
-// The whole-line blocks, a square tile at a time. Streaming stores bypass the cache, for
-// results far larger than it; they need every result row on a line boundary.
-void TransposeLineBlocks(const TTurn& Turn, const TUnitTurn& Unit, int TileSide,
-                         const TLineBlocks& Blocks, bool Streaming) {
+// The whole-line blocks, a square tile at a time, straight into the result.
+void TransposeInPlace(const TTurn& Turn, const TUnitTurn& Unit, int TileSide,
+                      const TLineBlocks& Blocks, bool Streaming) {
     const bool Reversed = Unit.Sn > 0;
     const std::ptrdiff_t InStep = Unit.Sn * Turn.Picture.Stride;
     const std::ptrdiff_t OutStep = Turn.Result.Stride;
-    Streaming = Streaming && OutStep % 16 == 0;
     const int Tile = TileSide > 0 ? (TileSide + 15) / 16 * 16
                                   : std::max(Blocks.Rows.End - Blocks.Rows.First,
                                              Blocks.Columns.End - Blocks.Columns.First);
@@ -99,11 +122,82 @@ void TransposeLineBlocks(const TTurn& Turn, const TUnitTurn& Unit, int TileSide,
                 for (int Row = RowTile; Row < RowTileEnd; Row += 16) {
                     const std::int64_t Lowest = Unit.UStart - static_cast<std::int64_t>(Unit.Sn) *
                                                                   (Reversed ? Row + 15 : Row);
+                    if (Row + 16 * InPlaceAhead < RowTileEnd) {
+                        PrefetchBlock(PicturePixel(Turn, Lowest - Unit.Sn * 16 * InPlaceAhead, v),
+                                      InStep);
+                    }
                     TransposeLineBlock(PicturePixel(Turn, Lowest, v), InStep,
                                        ResultRow(Turn, Row) + Column, OutStep, Reversed, Streaming);
                 }
             }
         }
+    }
+}
+
+// Pixels [0, Count) of a staged row out to Out; streamed, the lines that Out covers whole
+// bypass the cache, and the part lines at its ends are stored as usual.
+__attribute__((target("avx512f"))) void
+WriteStagedRow(const std::uint32_t* Staged, std::uint32_t* Out, int Count, bool Streaming) {
+    if (!Streaming) {
+        std::memcpy(Out, Staged, static_cast<std::size_t>(Count) * sizeof(std::uint32_t));
+        return;
+    }
+    const int Head = std::min(Count, (16 - LineOffsetOf(Out)) % 16);
+    std::memcpy(Out, Staged, static_cast<std::size_t>(Head) * sizeof(std::uint32_t));
+    int Column = Head;
+    for (; Column + 16 <= Count; Column += 16) {
+        _mm512_stream_si512(reinterpret_cast<__m512i*>(Out + Column),
+                            _mm512_loadu_si512(Staged + Column));
+    }
+    std::memcpy(Out + Column, Staged + Column,
+                static_cast<std::size_t>(Count - Column) * sizeof(std::uint32_t));
+}
+
+// The whole-line blocks of sixteen result rows at a time transposed into a small buffer whose
+// rows lie one line apart in the cache's sets, then written out row by row. Straight into a
+// result whose rows the cache keeps in the same few sets, each block's sixteen stores would
+// evict each other's lines, and the result would be read and written back line by line.
+void TransposeStaged(const TTurn& Turn, const TUnitTurn& Unit, const TLineBlocks& Blocks,
+                     bool Streaming) {
+    const bool Reversed = Unit.Sn > 0;
+    const std::ptrdiff_t InStep = Unit.Sn * Turn.Picture.Stride;
+    alignas(64) std::uint32_t Stage[16 * StageStep];
+    for (int RowTile = Blocks.Rows.First, RowTileEnd = 0; RowTile < Blocks.Rows.End;
+         RowTile = RowTileEnd) {
+        RowTileEnd = RowTile + std::min(StageRows, Blocks.Rows.End - RowTile);
+        // A stretch of columns down the tile's rows, sixteen rows at a time: each band reads
+        // the next line of the same picture rows and writes a stretch of each of its rows.
+        for (int From = Blocks.Columns.First, To = 0; From < Blocks.Columns.End; From = To) {
+            To = From + std::min(StageColumns, Blocks.Columns.End - From);
+            for (int Row = RowTile; Row < RowTileEnd; Row += 16) {
+                const std::int64_t Lowest =
+                    Unit.UStart - static_cast<std::int64_t>(Unit.Sn) * (Reversed ? Row + 15 : Row);
+                for (int Column = From; Column < To; Column += 16) {
+                    const std::int64_t v =
+                        Unit.VStart + static_cast<std::int64_t>(Unit.Sn) * Column;
+                    if (Row + 16 < RowTileEnd) {
+                        PrefetchBlock(PicturePixel(Turn, Lowest - Unit.Sn * 16, v), InStep);
+                    }
+                    TransposeLineBlock(PicturePixel(Turn, Lowest, v), InStep,
+                                       Stage + (Column - From), StageStep, Reversed, false);
+                }
+                for (int Index = 0; Index < 16; ++Index) {
+                    WriteStagedRow(Stage + Index * StageStep, ResultRow(Turn, Row + Index) + From,
+                                   To - From, Streaming);
+                }
+            }
+        }
+    }
+}
+
+// Streaming stores bypass the cache, for results far larger than it; they need every result
+// row on a line boundary.
+void TransposeLineBlocks(const TTurn& Turn, const TUnitTurn& Unit, int TileSide,
+                         const TLineBlocks& Blocks, bool Streaming, bool Staged) {
+    if (Staged) {
+        TransposeStaged(Turn, Unit, Blocks, Streaming);
+    } else {
+        TransposeInPlace(Turn, Unit, TileSide, Blocks, Streaming && Turn.Result.Stride % 16 == 0);
     }
     if (Streaming) {
         // Streamed lines are written out before the band counts as done.

@@ -445,7 +445,8 @@ void TransposeEightRows(const TTurn& Turn, const TUnitTurn& Unit, TTransposeBloc
 }
 
 void RenderUnitRows(const TTurn& Turn, const TUnitTurn& Unit, const TKernels& Kernels,
-                    bool LineBlocks, bool Streaming, int TileSide, int FirstRow, int EndRow) {
+                    bool LineBlocks, bool Streaming, bool Staged, int TileSide, int FirstRow,
+                    int EndRow) {
     const int NW = Turn.Geometry.NW;
     const int InsideFirst = std::clamp(Unit.Rows.First, FirstRow, EndRow);
     const int InsideEnd = std::clamp(Unit.Rows.End, InsideFirst, EndRow);
@@ -484,7 +485,7 @@ void RenderUnitRows(const TTurn& Turn, const TUnitTurn& Unit, const TKernels& Ke
                                {Columns.First, Blocks.Columns.First});
             TransposeEightRows(Turn, Unit, Block, TileSide, {InsideFirst, InsideEnd}, Blocks.Rows,
                                {Blocks.Columns.End, Columns.End});
-            Kernels.TransposeLineBlocks(Turn, Unit, TileSide, Blocks, Streaming);
+            Kernels.TransposeLineBlocks(Turn, Unit, TileSide, Blocks, Streaming, Staged);
             return;
         }
     }
@@ -501,6 +502,10 @@ constexpr int AutomaticTileSide = 1024;
 // for the painter anyway, and fetching each line before overwriting it costs a third of the
 // memory traffic.
 constexpr std::int64_t ResultBytesBeyondCache = std::int64_t{32} << 20;
+// Results whose rows share the cache's sets stream from this size on; below it they are
+// staged. One thread turned a 2048-pixel square streamed about 3 times as fast as staged, and
+// a 1024-pixel one staged about 2 times as fast as streamed (AMD EPYC, family 26).
+constexpr std::int64_t ResultBytesBeyondSharedSets = std::int64_t{8} << 20;
 // Turned bitmaps of a few million pixels render about as fast on one core as the memory
 // feeds them; beyond that each further million pixels pays for a thread of its own.
 constexpr std::int64_t PixelsOnOneThread = std::int64_t{1} << 22;
@@ -539,6 +544,25 @@ int ChosenThreads(const TTurn& Turn, int Threads) {
     return std::clamp(std::min(NH / RowsPerThreadAtLeast, Worthwhile), 1, Cores);
 }
 
+// Whether two of sixteen rows in a row start in the same line of a 4 KiB stretch of memory:
+// the same set of a core's first-level cache, which holds few lines of each set. Stores down
+// a column of such rows evict each other's lines before they are whole.
+bool RowsShareCacheSets(std::ptrdiff_t Stride) {
+    constexpr std::uint64_t SetSpan = 4096;
+    constexpr std::uint64_t Line = 64;
+    const std::uint64_t Bytes =
+        static_cast<std::uint64_t>(Stride < 0 ? -Stride : Stride) * sizeof(std::uint32_t);
+    bool Taken[SetSpan / Line] = {};
+    for (std::uint64_t Row = 0; Row < 16; ++Row) {
+        bool& Set = Taken[Row * Bytes % SetSpan / Line];
+        if (Set) {
+            return true;
+        }
+        Set = true;
+    }
+    return false;
+}
+
 const TKernels& KernelsFor(TChoice Vectors) {
     return Vectors == TChoice::Never ? PortableKernels : ProcessorKernels();
 }
@@ -555,14 +579,20 @@ void RenderTurn(const TTurn& Turn, const TRenderPaths& Paths) {
     const TKernels& Kernels = KernelsFor(Paths.Vectors);
     const TRowPart RowPart = OffsetsFitGathers(Turn) ? Kernels.RowPart : PortableKernels.RowPart;
     const bool LineBlocks = Chosen(Paths.LineBlocks, PictureBytes(Turn) > PictureBytesInCache);
-    const bool Streaming = Chosen(Paths.StreamingStores,
-                                  static_cast<std::int64_t>(Turn.Geometry.NW) * Turn.Geometry.NH *
-                                          static_cast<std::int64_t>(sizeof(std::uint32_t)) >=
-                                      ResultBytesBeyondCache);
+    // Rows that share the cache's sets (power-of-two widths) make a result of a few million
+    // pixels already too large to keep: its lines are evicted long before the painter comes.
+    const std::int64_t ResultBytes = static_cast<std::int64_t>(Turn.Geometry.NW) *
+                                     Turn.Geometry.NH *
+                                     static_cast<std::int64_t>(sizeof(std::uint32_t));
+    const bool SharedSets = RowsShareCacheSets(Turn.Result.Stride);
+    const bool Streaming =
+        Chosen(Paths.StreamingStores,
+               ResultBytes >= (SharedSets ? ResultBytesBeyondSharedSets : ResultBytesBeyondCache));
+    const bool Staged = Chosen(Paths.StagedRows, SharedSets && !Streaming);
     const auto RenderBand = [&](int FirstRow, int EndRow) {
         if (Unit) {
-            RenderUnitRows(Turn, UnitMapping, Kernels, LineBlocks, Streaming, TileSide, FirstRow,
-                           EndRow);
+            RenderUnitRows(Turn, UnitMapping, Kernels, LineBlocks, Streaming, Staged, TileSide,
+                           FirstRow, EndRow);
         } else {
             RenderGeneralRows(Turn, RowPart, TileSide, FirstRow, EndRow);
         }

@@ -113,8 +113,13 @@ struct TRenderPaths {
     // large for a core's own cache.
     TChoice LineBlocks = TChoice::Automatic;
     // Quarter turns written around the cache, with streaming stores; Automatic for results of
-    // 32 MiB or more. Only result rows on line boundaries stream.
+    // 32 MiB or more, or of 8 MiB or more whose rows share the cache's sets (see StagedRows).
+    // Only whole lines of the result stream.
     TChoice StreamingStores = TChoice::Automatic;
+    // Whole-line blocks of quarter turns transposed sixteen result rows at a time into a small
+    // buffer and written out along the rows; Automatic where sixteen rows of the result share
+    // the cache's sets (power-of-two widths) and it is not streamed.
+    TChoice StagedRows = TChoice::Automatic;
 };
 
 // The strided turn along the given paths; answers as the strided RotatePixels does.

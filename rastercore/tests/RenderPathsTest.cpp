@@ -19,12 +19,33 @@ constexpr std::uint32_t Untouched = 0xBEEF0000u;
 
 enum class TLayout { BottomUp, TopDown };
 
-// Rows three pixels apart from each other's cache lines, or rows of whole 16-pixel lines (the
-// strides of pictures whose sides are powers of two), each followed by a padding line.
-enum class TStrides { Odd, WholeLines };
+// Rows three pixels apart from each other's cache lines, rows of whole 16-pixel lines each
+// followed by a padding line, or rows without gaps (a power-of-two side puts sixteen of them
+// in the same cache sets).
+enum class TStrides { Odd, WholeLines, Exact };
 
 std::ptrdiff_t StrideFor(int Width, TStrides Strides) {
-    return Strides == TStrides::Odd ? Width + 3 : Width + (16 - Width % 16) % 16 + 16;
+    switch (Strides) {
+    case TStrides::Odd:
+        return Width + 3;
+    case TStrides::WholeLines:
+        return Width + (16 - Width % 16) % 16 + 16;
+    case TStrides::Exact:
+        break;
+    }
+    return Width;
+}
+
+const char* StridesName(TStrides Strides) {
+    switch (Strides) {
+    case TStrides::Odd:
+        return " on odd strides";
+    case TStrides::WholeLines:
+        return " on whole-line strides";
+    case TStrides::Exact:
+        break;
+    }
+    return " on rows without gaps";
 }
 
 // The turn along the given paths over padded memory, top-down (negative stride) or bottom-up,
@@ -93,6 +114,14 @@ const PathCase Paths[] = {
     {"line_blocks_tiles_threads",
      {TChoice::Automatic, true, 32, 3, TChoice::Always, TChoice::Always}},
     {"portable_line_blocks", {TChoice::Never, true, 16, 1, TChoice::Always, TChoice::Always}},
+    {"staged_rows",
+     {TChoice::Always, true, -1, 1, TChoice::Always, TChoice::Never, TChoice::Always}},
+    {"staged_rows_streaming",
+     {TChoice::Always, true, -1, 1, TChoice::Always, TChoice::Always, TChoice::Always}},
+    {"staged_rows_tiles_threads",
+     {TChoice::Automatic, true, 32, 3, TChoice::Always, TChoice::Never, TChoice::Always}},
+    {"line_blocks_in_place",
+     {TChoice::Always, true, -1, 1, TChoice::Always, TChoice::Never, TChoice::Never}},
     {"huge_tiles", {TChoice::Always, true, INT_MAX, 1}},
     {"huge_tiles_line_blocks",
      {TChoice::Always, true, INT_MAX - 1, 1, TChoice::Always, TChoice::Always}},
@@ -155,8 +184,7 @@ TEST_P(RenderPath, MatchesThePixelByPixelTurnAtExactAndNearAngles) {
         for (const TStrides Strides : {TStrides::Odd, TStrides::WholeLines}) {
             ASSERT_EQ(TurnAlong(Picture, Expected.Angle, Chosen, Layout, Strides), Expected.Turned)
                 << Picture.Width << "x" << Picture.Height << " at "
-                << static_cast<double>(Expected.Angle)
-                << (Strides == TStrides::Odd ? " on odd strides" : " on whole-line strides");
+                << static_cast<double>(Expected.Angle) << StridesName(Strides);
         }
     }
 }
@@ -181,7 +209,9 @@ TEST_P(RenderPath, MatchesThePixelByPixelTurnOnRandomTurns) {
         }
         const TopDownRaster Picture = RotImgTest::RandomRaster(W, H, Random);
         const TLayout Layout = Trial % 2 == 0 ? TLayout::TopDown : TLayout::BottomUp;
-        const TStrides Strides = Trial % 3 == 0 ? TStrides::WholeLines : TStrides::Odd;
+        const TStrides Strides = Trial % 3 == 0   ? TStrides::WholeLines
+                                 : Trial % 3 == 1 ? TStrides::Odd
+                                                  : TStrides::Exact;
         ASSERT_EQ(TurnAlong(Picture, Angle, Chosen, Layout, Strides),
                   RotImgTest::ReferenceTurn(Picture, Angle, Felt))
             << W << "x" << H << " at " << static_cast<double>(Angle);
@@ -214,8 +244,9 @@ TEST(LargePicture, EveryWayOnSeveralThreadsMatchesThePixelByPixelTurn) {
 }
 
 // Power-of-two sides put every row of a block in one cache set, which the automatic choice
-// meets with blocks of whole lines; the side beside it has rows off the line boundaries.
-// Streaming is forced, as the automatic choice streams only results of 32 MiB or more.
+// meets with blocks of whole lines, staged through a small buffer on rows without gaps; the
+// side beside it has rows off the line boundaries. Streaming and staging are also forced, as
+// the automatic choice streams only larger results, and stages only where it does not stream.
 TEST(LargePicture, QuarterAndHalfTurnsMatchThePixelByPixelTurnAtPowerOfTwoSides) {
     std::mt19937 Random(1024);
     for (const SizeCase Size : {SizeCase{1024, 1024}, SizeCase{1000, 1024}}) {
@@ -223,13 +254,19 @@ TEST(LargePicture, QuarterAndHalfTurnsMatchThePixelByPixelTurnAtPowerOfTwoSides)
         for (long double Angle : {90.0L, -90.0L, 180.0L}) {
             const TopDownRaster Expected = RotImgTest::ReferenceTurn(Picture, Angle, Felt);
             for (const TChoice Streaming : {TChoice::Automatic, TChoice::Always}) {
-                TRenderPaths Chosen;
-                Chosen.StreamingStores = Streaming;
-                for (const TStrides Strides : {TStrides::WholeLines, TStrides::Odd}) {
-                    ASSERT_EQ(TurnAlong(Picture, Angle, Chosen, TLayout::TopDown, Strides),
-                              Expected)
-                        << Size.W << "x" << Size.H << " at " << static_cast<double>(Angle)
-                        << (Streaming == TChoice::Always ? ", streaming" : "");
+                for (const TChoice Staged : {TChoice::Automatic, TChoice::Always}) {
+                    TRenderPaths Chosen;
+                    Chosen.StreamingStores = Streaming;
+                    Chosen.StagedRows = Staged;
+                    for (const TStrides Strides :
+                         {TStrides::WholeLines, TStrides::Odd, TStrides::Exact}) {
+                        ASSERT_EQ(TurnAlong(Picture, Angle, Chosen, TLayout::TopDown, Strides),
+                                  Expected)
+                            << Size.W << "x" << Size.H << " at " << static_cast<double>(Angle)
+                            << StridesName(Strides)
+                            << (Streaming == TChoice::Always ? ", streaming" : "")
+                            << (Staged == TChoice::Always ? ", staged" : "");
+                    }
                 }
             }
         }
