@@ -12,11 +12,13 @@ namespace RotImg::Internal {
 namespace {
 
 // The staging buffer holds sixteen result rows of this many pixels, each row a line longer
-// than the last so that the sixteen fall in different sets: 17 KiB, which stays in a core's
-// first-level cache beside the picture lines the blocks read. Staged bands go down this many
+// than the last so that the sixteen fall in different sets: 33 KiB, which stays in a core's
+// first-level cache. Longer stretches write out faster: a quarter turn of a 1024-pixel square
+// by stretches of 512 pixels measured 1.4 to 1.6 times as fast as by 256, and by 1024, beyond
+// the first-level cache, 1.2 to 1.3 times slower than by 512. Staged bands go down this many
 // rows before the next stretch of columns, so that the pages they touch stay in the
 // processor's page table cache.
-constexpr int StageColumns = 256;
+constexpr int StageColumns = 512;
 constexpr std::ptrdiff_t StageStep = StageColumns + 16;
 constexpr int StageRows = 512;
 
