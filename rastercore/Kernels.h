@@ -46,6 +46,11 @@ inline std::uint32_t* ResultRow(const TTurn& Turn, int Row) {
     return Turn.Result.Bottom + Row * Turn.Result.Stride;
 }
 
+// The pixel offset of a pointer within its cache line.
+inline int LineOffset(const std::uint32_t* Pixel) {
+    return static_cast<int>((reinterpret_cast<std::uintptr_t>(Pixel) / sizeof(std::uint32_t)) % 16);
+}
+
 inline const std::uint32_t* PicturePixel(const TTurn& Turn, std::int64_t u, std::int64_t v) {
     return Turn.Picture.Bottom + v * Turn.Picture.Stride + u;
 }

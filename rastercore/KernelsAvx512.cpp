@@ -33,10 +33,6 @@ void PrefetchBlock(const std::uint32_t* In, std::ptrdiff_t InStep) {
     }
 }
 
-int LineOffsetOf(const std::uint32_t* Pixel) {
-    return static_cast<int>((reinterpret_cast<std::uintptr_t>(Pixel) / sizeof(std::uint32_t)) % 16);
-}
-
 // The masked forms with every lane set: the plain ones make g++ 12 warn about the undefined
 // vector they start from.
 __attribute__((target("avx512f"))) inline __m512i Low32(__m512i A, __m512i B) {
@@ -144,7 +140,7 @@ WriteStagedRow(const std::uint32_t* Staged, std::uint32_t* Out, int Count, bool 
         std::memcpy(Out, Staged, static_cast<std::size_t>(Count) * sizeof(std::uint32_t));
         return;
     }
-    const int Head = std::min(Count, (16 - LineOffsetOf(Out)) % 16);
+    const int Head = std::min(Count, (16 - LineOffset(Out)) % 16);
     std::memcpy(Out, Staged, static_cast<std::size_t>(Head) * sizeof(std::uint32_t));
     int Column = Head;
     for (; Column + 16 <= Count; Column += 16) {

@@ -305,11 +305,6 @@ private:
     TRangeWalk FV;
 };
 
-// The pixel offset of a pointer within its cache line.
-int LineOffset(const std::uint32_t* Pixel) {
-    return static_cast<int>((reinterpret_cast<std::uintptr_t>(Pixel) / sizeof(std::uint32_t)) % 16);
-}
-
 // Every pixel offset within the picture fits the 32-bit offsets of a gather.
 bool OffsetsFitGathers(const TTurn& Turn) {
     const std::int64_t Rows = std::max(Turn.Geometry.cy, Turn.Geometry.H - Turn.Geometry.cy);
