@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QPixelFormat>
 #include <QResizeEvent>
 #include <QStyle>
 
@@ -418,9 +419,36 @@ Vcl::TColor ScreenPixelAtCursor(int& X, int& Y) {
     return Shown ? Vcl::RGB(qRed(*Shown), qGreen(*Shown), qBlue(*Shown)) : Vcl::clTeal;
 }
 
-// The colour the window shows at Local. Its backing store holds exactly what it last put on
-// the screen; repaints still pending are done first, so a change of a moment ago is seen.
-// Where the platform keeps no such image, the window renders that one pixel instead.
+namespace {
+
+// A raster that holds 8 bits or more of each colour channel gives the key's colours back as
+// they were painted; a 16-bit one folds 251-255 to 255 and 0-4 to 0.
+bool KeepsEveryColour(const QImage& Raster) {
+    const QPixelFormat Format = Raster.pixelFormat();
+    return (Format.colorModel() == QPixelFormat::RGB || Format.colorModel() == QPixelFormat::BGR) &&
+           Format.redSize() >= 8 && Format.greenSize() >= 8 && Format.blueSize() >= 8;
+}
+
+// The nearest logical place at or before Logical that begins on a device pixel's edge.
+// Painting laid from there falls on the same device pixels as the window's own painting,
+// whose offsets in the window are the same: at a ratio of 1.5 an odd place would shift
+// every edge by half a pixel.
+int DeviceEdgeAtOrBefore(int Logical, qreal Ratio) {
+    for (int Start = Logical; Start > Logical - 8; --Start) {
+        const qreal Edge = Start * Ratio;
+        if (Edge == std::floor(Edge)) {
+            return Start;
+        }
+    }
+    return Logical;
+}
+
+} // namespace
+
+// The colour the window shows at Local. Where its backing store keeps every colour it holds
+// exactly what it last put on the screen; repaints still pending are done first, so a change
+// of a moment ago is seen. Elsewhere (a 16-bit display, no image to read) the window renders
+// that pixel itself.
 std::optional<QRgb> ShownPixel(QWidget& Window, QPoint Local) {
     QCoreApplication::sendPostedEvents(&Window, QEvent::UpdateRequest);
     if (QBackingStore* Store = Window.backingStore()) {
@@ -430,16 +458,29 @@ std::optional<QRgb> ShownPixel(QWidget& Window, QPoint Local) {
             const qreal Ratio = Shown->devicePixelRatio();
             const QPoint At(static_cast<int>(std::floor(Local.x() * Ratio)),
                             static_cast<int>(std::floor(Local.y() * Ratio)));
-            if (Shown->rect().contains(At)) {
+            if (KeepsEveryColour(*Shown) && Shown->rect().contains(At)) {
                 return Shown->pixel(At);
             }
         }
     }
-    const QImage Pixel = Window.grab(QRect(Local, QSize(1, 1))).toImage();
-    if (Pixel.isNull()) {
+    return RenderedPixel(Window, Local);
+}
+
+std::optional<QRgb> RenderedPixel(QWidget& Window, QPoint Local) {
+    const qreal Ratio = Window.devicePixelRatioF();
+    const QPoint At(static_cast<int>(std::floor(Local.x() * Ratio)),
+                    static_cast<int>(std::floor(Local.y() * Ratio)));
+    const QPoint Start(DeviceEdgeAtOrBefore(Local.x(), Ratio),
+                       DeviceEdgeAtOrBefore(Local.y(), Ratio));
+    const QPoint Origin(qRound(Start.x() * Ratio), qRound(Start.y() * Ratio));
+    // From the edge to the pixel wanted: one device pixel at a whole ratio.
+    QImage Raster(At.x() - Origin.x() + 1, At.y() - Origin.y() + 1, QImage::Format_RGB32);
+    if (Raster.isNull()) {
         return std::nullopt;
     }
-    return Pixel.pixel(0, 0);
+    Raster.setDevicePixelRatio(Ratio);
+    Window.render(&Raster, QPoint(), QRegion(QRect(Start, Local)));
+    return Raster.pixel(Raster.width() - 1, Raster.height() - 1);
 }
 
 int CardUnderCursor(int& X, int& Y) {

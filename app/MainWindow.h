@@ -83,5 +83,9 @@ Vcl::TColor ScreenPixelAtCursor(int& X, int& Y);
 // window cannot be read.
 std::optional<QRgb> ShownPixel(QWidget& Window, QPoint Local);
 
+// The same colour as the window paints it afresh into a raster of 8 bits a channel, whatever
+// its own surface keeps.
+std::optional<QRgb> RenderedPixel(QWidget& Window, QPoint Local);
+
 // The card shown under the cursor, or -1, and the cursor's screen position.
 int CardUnderCursor(int& X, int& Y);

@@ -37,6 +37,7 @@ private slots:
     void everyCardIsFoundByItsColourAtStart();
     void cardUnderCursorReadsTheShownPixel();
     void readBackSeesAChangeNotYetPainted();
+    void renderedPixelIsTheShownPixel();
     void pressOnTheTableGrabsNothing();
     void pressFindsTheCardSeenNotTheControlPressed();
     void leftDragMovesTheCardByThePointersMove();
@@ -182,6 +183,41 @@ void TestCardTable::readBackSeesAChangeNotYetPainted() {
         QVERIFY(Read.has_value());
         QCOMPARE(*Read & 0xFFFFFF, Shown.pixel(At * Ratio) & 0xFFFFFF);
     }
+}
+
+// Where the window's surface folds colours (a 16-bit display) the pixel is rendered afresh
+// instead: it must be what the window shows, card edges and turned outlines included, at any
+// ratio of device pixels, a fractional one too.
+void TestCardTable::renderedPixelIsTheShownPixel() {
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    Form.FCards[2]->SetAngle(33);
+    Form.FCards[4]->SetAngle(-71);
+    // The table, where cards lie: the bars and the help text above it are windowed controls
+    // whose pointer events never read a colour (and whose text cursor blinks).
+    const QRegion TableArea = QRegion(0, Form.Panel2->height(), Form.width(),
+                                      Form.StatusBar1->y() - Form.Panel2->height()) -
+                              QRect(Form.RE1->mapTo(&Form, QPoint(0, 0)), Form.RE1->size());
+    QString Wrong;
+    int Compared = 0;
+    for (int Y = 0; Y < Form.height(); Y += 3) {
+        for (int X = 0; X < Form.width(); X += 5) {
+            if (!TableArea.contains(QPoint(X, Y)))
+                continue;
+            const std::optional<QRgb> Shown = ShownPixel(Form, QPoint(X, Y));
+            const std::optional<QRgb> Rendered = RenderedPixel(Form, QPoint(X, Y));
+            QVERIFY(Shown && Rendered);
+            ++Compared;
+            if ((*Shown & 0xFFFFFF) != (*Rendered & 0xFFFFFF) && Wrong.size() < 200)
+                Wrong += QStringLiteral(" (%1, %2): %3 for %4")
+                             .arg(X)
+                             .arg(Y)
+                             .arg(*Rendered & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                             .arg(*Shown & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+        }
+    }
+    QVERIFY2(Wrong.isEmpty(), qPrintable(QStringLiteral("rendered differently:") + Wrong));
+    QVERIFY(Compared > 10000);
 }
 
 void TestCardTable::pressOnTheTableGrabsNothing() {
