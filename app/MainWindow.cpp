@@ -391,8 +391,7 @@ void TForm1::edInclinaisonKeyPress(Vcl::TObject*, QChar& Key) {
     const float Angle = static_cast<float>(Vcl::StrToFloat(Degrees));
     if (!std::isfinite(Angle)) {
         // A real that no 32-bit float holds would leave the card without a turn.
-        throw Vcl::EConvertError(
-            QStringLiteral("'%1' n'est pas une valeur en virgule flottante correcte").arg(Degrees));
+        throw Vcl::InvalidFloatError(Degrees);
     }
     if (0 <= Card && Card < FCardCount) {
         RotImg::TRotateImage* Target = FCards[static_cast<std::size_t>(Card)];

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include <QClipboard>
+#include <QLabel>
 #include <QLocale>
 #include <QScrollBar>
 #include <QTest>
@@ -57,6 +59,7 @@ private slots:
     void inclinationUnderACommaLocale();
     void badInclinationShowsTheErrorAndChangesNothing_data();
     void badInclinationShowsTheErrorAndChangesNothing();
+    void aLongPastedAngleShowsTheWholeSentence();
     void helpTogglesAndTogglesBack();
     void turnedCardsAreStillFoundByColour();
 };
@@ -568,7 +571,10 @@ void TestCardTable::badInclinationShowsTheErrorAndChangesNothing_data() {
     QTest::newRow("hexadecimal angle") << "3"
                                        << "0x10" << Real.arg("0x10");
     const QString Long(10000, QLatin1Char('9'));
-    QTest::newRow("ten thousand digits") << Long << "30" << Integer.arg(Long);
+    // A long text is quoted by its ends, so that the box shows the whole sentence.
+    const QString LongQuoted =
+        QString(20, QLatin1Char('9')) + QChar(0x2026) + QString(19, QLatin1Char('9'));
+    QTest::newRow("ten thousand digits") << Long << "30" << Integer.arg(LongQuoted);
     QTest::newRow("a minus alone for the card") << "-"
                                                 << "30" << Integer.arg("-");
     QTest::newRow("1e39 for the card") << "1e39"
@@ -588,7 +594,7 @@ void TestCardTable::badInclinationShowsTheErrorAndChangesNothing_data() {
     QTest::newRow("accented letters for the angle") << "3"
                                                     << "é" << Real.arg("é");
     QTest::newRow("ten thousand digits for the angle, beyond the extended range")
-        << "3" << Long << Real.arg(Long);
+        << "3" << Long << Real.arg(LongQuoted);
     // The card number is read first: with both wrong, its error is the one shown.
     QTest::newRow("both wrong") << "x"
                                 << "y" << Integer.arg("x");
@@ -608,6 +614,46 @@ void TestCardTable::badInclinationShowsTheErrorAndChangesNothing() {
         QCOMPARE(double(Card->Angle()), 0.0);
     }
     QCOMPARE(int(Form.FCards.size()), 5);
+}
+
+// A hundred thousand characters pasted into the angle box (which keeps 32 767 of them): the
+// error box quotes the text by its ends and shows the whole sentence within the screen.
+void TestCardTable::aLongPastedAngleShowsTheWholeSentence() {
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    Form.edNumCarte->setText(QStringLiteral("3"));
+    Form.edInclinaison->setFocus();
+    Form.edInclinaison->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("début") + QString(99990, QLatin1Char('7')) +
+                                       QStringLiteral("7fin"));
+    Form.edInclinaison->paste();
+    QCOMPARE(Form.edInclinaison->Text().size(), 32767);
+    int LabelWidth = 0;
+    int WidestWord = 0;
+    int BoxWidth = 0;
+    TErrorBox Box = ExpectErrorBox([&] {
+        QTimer::singleShot(0, [&] {
+            auto* Shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (auto* Label = Shown ? Shown->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))
+                                    : nullptr) {
+                LabelWidth = Label->width();
+                BoxWidth = Shown->width();
+                for (const QString& Word : Label->text().split(QLatin1Char(' ')))
+                    WidestWord = std::max(WidestWord, Label->fontMetrics().horizontalAdvance(Word));
+            }
+        });
+        Table.Enter(Form.edInclinaison);
+    });
+    // The box quotes what the edit kept: its first 32 767 characters, the end cut off.
+    QCOMPARE(Box.Text, QStringLiteral("'début777777777777777") + QChar(0x2026) +
+                           QString(19, QLatin1Char('7')) +
+                           QStringLiteral("' n'est pas une valeur en virgule flottante correcte."));
+    QVERIFY2(WidestWord > 0 && WidestWord <= LabelWidth,
+             qPrintable(QStringLiteral("the widest word takes %1 px of the text's %2")
+                            .arg(WidestWord)
+                            .arg(LabelWidth)));
+    QVERIFY(BoxWidth <= Form.screen()->availableGeometry().width());
+    QCOMPARE(double(Form.FCards[2]->Angle()), 0.0);
 }
 
 void TestCardTable::helpTogglesAndTogglesBack() {
