@@ -204,7 +204,7 @@ bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
         if (auto* Child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(Event)->child()))
             Child->installEventFilter(this);
     }
-    if (Watched != Table && Watched->parent() == Table) {
+    if (Watched != Table && Watched->parent() == Table && !Table->Scrolling()) {
         switch (Event->type()) {
         case QEvent::Move:
         case QEvent::Resize:
@@ -220,7 +220,8 @@ bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 // The top bar follows the width, the status bar the bottom edge; the table lies under both
-// and scrolls when a control reaches past the right edge or below the status bar.
+// and scrolls when a control reaches past the right edge or below the status bar. Scrolling
+// moves the controls on the table, not the table.
 void TForm1::LayOut() {
     if (FLayingOut) {
         return;
@@ -240,13 +241,15 @@ void TForm1::UpdateScrollBars() {
     const int Bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int Top = Panel2->height();
     const int StatusTop = H - StatusBar1->height();
+    // The extents of the whole table, scrolled or not: client places plus the scroll.
+    const QPoint Scrolled = Table->ScrollPosition();
     int Right = 0;
     int Bottom = 0;
     for (QObject* Child : Table->children()) {
         auto* Widget = qobject_cast<QWidget*>(Child);
         if (Widget != nullptr && !Widget->isHidden()) {
-            Right = std::max(Right, Widget->geometry().right() + 1);
-            Bottom = std::max(Bottom, Widget->geometry().bottom() + 1);
+            Right = std::max(Right, Widget->geometry().right() + 1 + Scrolled.x());
+            Bottom = std::max(Bottom, Widget->geometry().bottom() + 1 + Scrolled.y());
         }
     }
     bool NeedVertical = Bottom > StatusTop;
@@ -264,8 +267,8 @@ void TForm1::UpdateScrollBars() {
     FVerticalScroll->setGeometry(ViewWidth, Top, Bar, ViewBottom - Top);
     const int ScrollX = NeedHorizontal ? FHorizontalScroll->value() : 0;
     const int ScrollY = NeedVertical ? FVerticalScroll->value() : 0;
-    Table->setGeometry(-ScrollX, -ScrollY, std::max(W + ScrollX, Right),
-                       std::max(H + ScrollY, Bottom));
+    Table->setGeometry(0, 0, W, H);
+    Table->ScrollTo(QPoint(ScrollX, ScrollY));
 }
 
 long double TForm1::PointerAngle(Vcl::TObject* Sender, int X, int Y) const {
@@ -358,23 +361,22 @@ void TForm1::bJeuEnEventailClick(Vcl::TObject*) {
     }
     const Fan::TCentre Centre =
         Fan::Centre(Width(), Height(), StatusBar1->height(), Panel2->height());
-    // The fan's places are points of the window's client area, and the cards lie on the
-    // table, which may be scrolled. Moving the cards can end a scroll that is no longer
-    // needed, which moves the table back; the cards are then placed again. A scroll only
-    // ever shrinks that way, so this settles.
-    QPoint TableAt; // where the table lies in the window
+    // The fan's places are points of the client area, as the cards' places are. Moving the
+    // cards can end a scroll that is no longer needed, which moves every control back; the
+    // cards are then placed again. A scroll only ever shrinks that way, so this settles.
+    QPoint Scrolled;
     do {
-        TableAt = Table->pos();
+        Scrolled = Table->ScrollPosition();
         for (int Index = 0; Index < FCardCount; ++Index) {
             RotImg::TRotateImage* Card = FCards[static_cast<std::size_t>(Index)];
             const Fan::TPlace Place = Fan::Place(Centre, Index, FCardCount);
             Card->SetAngle(Place.Angle);
-            Card->SetLeft(Place.Left - TableAt.x());
-            Card->SetTop(Place.Top - TableAt.y());
+            Card->SetLeft(Place.Left);
+            Card->SetTop(Place.Top);
             Card->BringToFront();
         }
-    } while (Table->pos() != TableAt);
-    Table->MarkOnce(QPoint(Centre.cx, Centre.cy) - TableAt);
+    } while (Table->ScrollPosition() != Scrolled);
+    Table->MarkOnce(QPoint(Centre.cx, Centre.cy));
 }
 
 void TForm1::edInclinaisonKeyPress(Vcl::TObject*, QChar& Key) {

@@ -26,7 +26,7 @@ public:
     // The window's outer size, frame included; the client size where there is no frame.
     int Width() const;
     int Height() const;
-    QWidget* TableSurface() const { return Table; }
+    TTableSurface* TableSurface() const { return Table; }
 
     void FormCreate(Vcl::TObject* Sender);
     void edInclinaisonKeyPress(Vcl::TObject* Sender, QChar& Key);

@@ -18,9 +18,7 @@ namespace {
 // The middle of a card's control in window coordinates.
 QPoint MiddleOf(TTableDriver& Table, int Card) {
     const RotImg::TRotateImage* Control = Table.Form().FCards[static_cast<std::size_t>(Card)];
-    return Table.Form().TableSurface()->mapTo(
-        &Table.Form(),
-        QPoint(Control->Left() + Control->Width() / 2, Control->Top() + Control->Height() / 2));
+    return {Control->Left() + Control->Width() / 2, Control->Top() + Control->Height() / 2};
 }
 
 QString ScreenStatus(TTableDriver& Table, QPoint At) {
@@ -54,6 +52,8 @@ private slots:
     void fanMarkIsDrawnOnceAndGoneAtTheNextRepaint();
     void fanIsLaidOutInTheWindowsCoordinates_data();
     void fanIsLaidOutInTheWindowsCoordinates();
+    void scrollingMovesEveryPlaceAndKeepsTheExtents_data();
+    void scrollingMovesEveryPlaceAndKeepsTheExtents();
     void inclination_data();
     void inclination();
     void inclinationUnderACommaLocale();
@@ -175,9 +175,8 @@ void TestCardTable::readBackSeesAChangeNotYetPainted() {
     int X = 0, Y = 0;
     QCOMPARE(CardUnderCursor(X, Y), -1);
     RotImg::TRotateImage* King = Form.FCards[4];
-    const QPoint To = Form.TableSurface()->mapFrom(&Form, Bare);
-    King->SetLeft(To.x() - King->Width() / 2);
-    King->SetTop(To.y() - King->Height() / 2);
+    King->SetLeft(Bare.x() - King->Width() / 2);
+    King->SetTop(Bare.y() - King->Height() / 2);
     QCOMPARE(CardUnderCursor(X, Y), 4);
     const QImage Shown = Table.Shown();
     for (const QPoint At : {Bare, QPoint(870, 330), QPoint(300, 150), Table.PictureOrigin(0)}) {
@@ -447,13 +446,15 @@ void TestCardTable::fanIsLaidOutInTheWindowsCoordinates() {
         Bar->setValue(scrolled);
         QCOMPARE(Bar->value(), Bar->isVisible() ? scrolled : 0);
     }
-    QCOMPARE(Form.TableSurface()->pos(), QPoint(-scrolled, -scrolled));
+    QCOMPARE(Form.TableSurface()->ScrollPosition(), QPoint(scrolled, scrolled));
     Form.bJeuEnEventail->click();
     const Fan::TCentre Centre =
         Fan::Centre(Form.Width(), Form.Height(), Form.StatusBar1->height(), Form.Panel2->height());
     for (int Index = 0; Index < 5; ++Index) {
         const RotImg::TRotateImage* Card = Form.FCards[static_cast<std::size_t>(Index)];
         const Fan::TPlace Place = Fan::Place(Centre, Index, 5);
+        // The place reads as the fan gave it, and is where the card shows.
+        QCOMPARE(QPoint(Card->Left(), Card->Top()), QPoint(Place.Left, Place.Top));
         QCOMPARE(Card->mapTo(&Form, QPoint(0, 0)), QPoint(Place.Left, Place.Top));
     }
     // The red plus sign as it went to the screen, its arms leaving out their end points.
@@ -467,6 +468,59 @@ void TestCardTable::fanIsLaidOutInTheWindowsCoordinates() {
         }
     }
     QVERIFY2(Wrong.isEmpty(), qPrintable(QStringLiteral("not red:") + Wrong));
+}
+
+void TestCardTable::scrollingMovesEveryPlaceAndKeepsTheExtents_data() {
+    QTest::addColumn<QPoint>("scrolled");
+    QTest::newRow("across") << QPoint(40, 0);
+    QTest::newRow("down") << QPoint(0, 30);
+    QTest::newRow("both ways") << QPoint(25, 45);
+}
+
+// A control's place is its place in the client area: scrolling the table moves every place
+// the other way, the outlines with them, while the table's extents stay; scrolling back
+// gives the places they had.
+void TestCardTable::scrollingMovesEveryPlaceAndKeepsTheExtents() {
+    QFETCH(QPoint, scrolled);
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    Form.resize(640, 420);
+    QScrollBar* Across = nullptr;
+    QScrollBar* Down = nullptr;
+    for (QScrollBar* Bar : Form.findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly))
+        (Bar->orientation() == Qt::Horizontal ? Across : Down) = Bar;
+    QVERIFY(Across->isVisible() && Down->isVisible());
+    const int AcrossRange = Across->maximum();
+    const int DownRange = Down->maximum();
+    std::vector<Vcl::TGraphicControl*> Controls(Form.FCards.begin(), Form.FCards.end());
+    Controls.push_back(Form.RotateImage1);
+    Controls.push_back(Form.Image1);
+    std::vector<QRect> Places;
+    for (const Vcl::TGraphicControl* Control : Controls)
+        Places.push_back(Vcl::ToQRect(Control->BoundsRect()));
+    const QPoint Help = Form.RE1->pos();
+
+    Across->setValue(scrolled.x());
+    Down->setValue(scrolled.y());
+    for (std::size_t Index = 0; Index < Controls.size(); ++Index) {
+        QCOMPARE(Vcl::ToQRect(Controls[Index]->BoundsRect()), Places[Index].translated(-scrolled));
+        QCOMPARE(Controls[Index]->geometry(), Places[Index].translated(-scrolled));
+    }
+    QCOMPARE(Form.RE1->pos(), Help - scrolled);
+    QCOMPARE(Form.TableSurface()->pos(), QPoint(0, 0));
+    QCOMPARE(Across->maximum(), AcrossRange);
+    QCOMPARE(Down->maximum(), DownRange);
+    EveryCardIsFoundByItsColour(Table, 500);
+    const QPoint OnKing = Table.PictureOrigin(4) + QPoint(60, 100);
+    Table.Press(OnKing);
+    QCOMPARE(Form.FPicked, 4);
+    Table.Release(OnKing);
+
+    Across->setValue(0);
+    Down->setValue(0);
+    for (std::size_t Index = 0; Index < Controls.size(); ++Index)
+        QCOMPARE(Vcl::ToQRect(Controls[Index]->BoundsRect()), Places[Index]);
+    QCOMPARE(Form.RE1->pos(), Help);
 }
 
 void TestCardTable::inclination_data() {

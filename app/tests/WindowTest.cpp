@@ -390,7 +390,10 @@ void TestMainWindow::shrinkingBringsUpScrollBars() {
     QCOMPARE(Form.Panel2->y(), 0);
     Form.resize(973, 568);
     QVERIFY(!Visible(Qt::Vertical));
-    QCOMPARE(Form.TableSurface()->pos(), QPoint(0, 0));
+    // The scroll ends with the bar, and every control is back at its place.
+    QCOMPARE(Form.TableSurface()->ScrollPosition(), QPoint(0, 0));
+    QCOMPARE(Form.RE1->pos(), QPoint(324, 388));
+    QCOMPARE(Form.FCards[4]->Top(), 80);
 }
 
 void TestMainWindow::failingHandlerShowsTheErrorBoxAndGoesOn() {
