@@ -290,6 +290,21 @@ class Table:
         x0, y0, width, height = self.s(0, STATUS_TOP, CLIENT_SIZE[0], CLIENT_SIZE[1] - STATUS_TOP)
         return [screen.row(top + y, left + x0, left + x0 + width) for y in range(y0, y0 + height)]
 
+    def status_after_move(self, point):
+        """Moves the pointer to point; the status bar once its text has changed and holds
+        still, or None when it keeps the text it had."""
+        before = self.status_pixels(self.grab())
+        self.session.move(*self.to_screen(*point))
+
+        def changed_and_still():
+            # The bar may be caught between two paints on the way: wait for a text that holds.
+            now = self.status_pixels(self.grab())
+            if now == before:
+                return None
+            time.sleep(0.05)
+            return now if self.status_pixels(self.grab()) == now else None
+        return wait_until(changed_and_still, WAIT)
+
     def take(self, point, button):
         """Puts the pointer on a card and presses, each time until the status bar shows the
         program has seen it: it reads the pointer's place when it handles an event, so a
@@ -1038,17 +1053,7 @@ def scenario_window_position(table, screen):
     table.session.release(LEFT)
     left, top, _, _ = table.square(KING)
     hover = (left + pressed_at[0], top + pressed_at[1])
-    before = table.status_pixels(table.grab())
-    table.session.move(*table.to_screen(*hover))
-
-    def changed_and_still():
-        # The bar may be caught between two paints on the way: wait for a text that holds.
-        now = table.status_pixels(table.grab())
-        if now == before:
-            return None
-        time.sleep(0.05)
-        return now if table.status_pixels(table.grab()) == now else None
-    shown = wait_until(changed_and_still, WAIT)
+    shown = table.status_after_move(hover)
     require(shown, "a move over the king shows in the status bar", "the status bar changes",
             "the same status bar")
     table.shot("over-the-king")
@@ -1141,16 +1146,7 @@ def scenario_16_bit(table, program, env):
     statuses = []
     for index in range(CARD_COUNT - 1):
         left, top, _, _ = table.square(index + 1)
-        before = table.status_pixels(table.grab())
-        table.session.move(*table.to_screen(left + in_square[0], top + in_square[1]))
-
-        def changed_and_still():
-            now = table.status_pixels(table.grab())
-            if now == before:
-                return None
-            time.sleep(0.05)
-            return now if table.status_pixels(table.grab()) == now else None
-        shown = wait_until(changed_and_still, WAIT)
+        shown = table.status_after_move((left + in_square[0], top + in_square[1]))
         table.shot(f"over-card-{index}")
         require(shown, f"the status bar names card {index} when the pointer comes over it",
                 "a text of its own", "the text it showed over the card before")
