@@ -505,13 +505,26 @@ std::unique_ptr<TGraphic> TBitmap::Clone() const {
     return std::make_unique<TBitmap>(*this);
 }
 
+QImage WithFullFourthByte(const QImage& Raster) {
+    const QImage::Format Format = Raster.format();
+    if (Format != QImage::Format_RGB32 && Format != QImage::Format_ARGB32 &&
+        Format != QImage::Format_ARGB32_Premultiplied)
+        return Raster.convertToFormat(QImage::Format_RGB32);
+    // Read as ARGB32 the fourth byte is alpha, and the conversion to RGB32 fills it,
+    // leaving the three colour bytes as they are.
+    const QImage AsStored(Raster.constBits(), Raster.width(), Raster.height(),
+                          Raster.bytesPerLine(), QImage::Format_ARGB32);
+    return AsStored.convertToFormat(QImage::Format_RGB32);
+}
+
 const QImage& TBitmap::Masked() const {
     const TColor Key = TransparentColor();
     const QRgb KeyRgb = qRgb(GetRValue(Key), GetGValue(Key), GetBValue(Key)) & RGB_MASK;
     // Any write to the raster, even through ScanLine, gives it a new cache key.
     if (!FMasked.isNull() && FMaskedKey == FImage.cacheKey() && FMaskedColor == KeyRgb)
         return FMasked;
-    FMasked = FImage.convertToFormat(QImage::Format_ARGB32);
+    FMasked = WithFullFourthByte(FImage);
+    FMasked.reinterpretAsFormat(QImage::Format_ARGB32);
     for (int Y = 0; Y < FMasked.height(); ++Y) {
         auto* Line = reinterpret_cast<QRgb*>(FMasked.scanLine(Y));
         for (int X = 0; X < FMasked.width(); ++X) {
@@ -537,12 +550,7 @@ const QImage& TBitmap::Opaque() const {
             const auto* Line = reinterpret_cast<const QRgb*>(FImage.constScanLine(Y));
             if (std::any_of(Line, Line + FImage.width(),
                             [](QRgb Pixel) { return qAlpha(Pixel) != 0xFF; }))
-                FOpaque = FImage.copy();
-        }
-        for (int Y = 0; Y < FOpaque.height(); ++Y) {
-            auto* Line = reinterpret_cast<QRgb*>(FOpaque.scanLine(Y));
-            std::transform(Line, Line + FOpaque.width(), Line,
-                           [](QRgb Pixel) { return Pixel | 0xFF000000u; });
+                FOpaque = WithFullFourthByte(FImage);
         }
     }
     return FOpaque.isNull() ? FImage : FOpaque;

@@ -120,6 +120,13 @@ protected:
     bool FTransparent = false;
 };
 
+// A copy of Raster in Format_RGB32 whose fourth byte is full in every pixel, as a surface
+// with alpha must be handed a picture to show each colour unblended. A raster of blue, green,
+// red, X bytes keeps its three bytes as stored, whatever its format says the fourth one is:
+// the toolkit's own conversion from those bytes read as ARGB32 fills it. Another raster is
+// widened to 32 bits. Null when there is no memory for the copy.
+QImage WithFullFourthByte(const QImage& Raster);
+
 enum class TPixelFormat { pfDevice, pf1bit, pf8bit, pf24bit, pf32bit };
 using enum TPixelFormat;
 
