@@ -571,36 +571,36 @@ QImage WithAlpha(QImage Image) {
     return Image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+QImage Opaque32Bit(QImage Image) {
+    return Image.isNull() ? Image : Image.convertToFormat(QImage::Format_RGB32);
+}
+
 } // namespace
 
-TIcon::TIcon() {
-    FTransparent = true;
+TRasterGraphic::TRasterGraphic(TPrepare Prepare, const char* FileFormat, QImage Raster,
+                               bool Transparent)
+    : FPrepare(Prepare), FFileFormat(FileFormat), FImage(Prepare(std::move(Raster))) {
+    FTransparent = Transparent;
 }
 
-TIcon::TIcon(QImage Image) : FImage(WithAlpha(std::move(Image))) {
-    FTransparent = true;
-}
-
-bool TIcon::LoadFromFile(const QString& FileName) {
+bool TRasterGraphic::LoadFromFile(const QString& FileName) {
     QImage Loaded;
-    if (!Loaded.load(FileName))
+    if (!Loaded.load(FileName, FFileFormat))
         return false;
-    FImage = WithAlpha(std::move(Loaded));
+    FImage = FPrepare(std::move(Loaded));
     Changed();
     return true;
 }
 
-std::unique_ptr<TGraphic> TIcon::Clone() const {
-    auto Copy = std::make_unique<TIcon>(FImage);
-    Copy->FTransparent = FTransparent;
-    return Copy;
-}
-
-void TIcon::Draw(QPainter& Painter, const QRect& Rect) const {
+void TRasterGraphic::Draw(QPainter& Painter, const QRect& Rect) const {
     if (Empty() || Rect.isEmpty())
         return;
     DrawImageCrisp(Painter, Rect, FImage);
 }
+
+TIcon::TIcon() : TIcon(QImage()) {}
+
+TIcon::TIcon(QImage Image) : TRasterGraphic(WithAlpha, nullptr, std::move(Image), true) {}
 
 TMetafile::TMetafile() {
     FTransparent = true;
@@ -643,31 +643,10 @@ void TMetafile::Draw(QPainter& Painter, const QRect& Rect) const {
     Painter.restore();
 }
 
-TJPEGImage::TJPEGImage(QImage Image) {
-    if (!Image.isNull())
-        FImage = Image.convertToFormat(QImage::Format_RGB32);
-}
+TJPEGImage::TJPEGImage() : TJPEGImage(QImage()) {}
 
-bool TJPEGImage::LoadFromFile(const QString& FileName) {
-    QImage Loaded;
-    if (!Loaded.load(FileName, "JPEG"))
-        return false;
-    FImage = Loaded.convertToFormat(QImage::Format_RGB32);
-    Changed();
-    return true;
-}
-
-std::unique_ptr<TGraphic> TJPEGImage::Clone() const {
-    auto Copy = std::make_unique<TJPEGImage>(FImage);
-    Copy->FTransparent = FTransparent;
-    return Copy;
-}
-
-void TJPEGImage::Draw(QPainter& Painter, const QRect& Rect) const {
-    if (Empty() || Rect.isEmpty())
-        return;
-    DrawImageCrisp(Painter, Rect, FImage);
-}
+TJPEGImage::TJPEGImage(QImage Image)
+    : TRasterGraphic(Opaque32Bit, "JPEG", std::move(Image), false) {}
 
 TPicture::~TPicture() = default;
 
