@@ -379,7 +379,7 @@ void TestMainWindow::shrinkingBringsUpScrollBars() {
     Form.resize(973, 450); // the help text reaches to y = 525, below the status bar's top
     QVERIFY(!Visible(Qt::Horizontal));
     QVERIFY(Visible(Qt::Vertical));
-    // Scrolling moves the table, not the bars.
+    // Scrolling moves what lies on the table, not the bars.
     QScrollBar* Bar = nullptr;
     for (QScrollBar* Each : Form.findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly))
         if (Each->orientation() == Qt::Vertical)
