@@ -473,7 +473,9 @@ std::optional<QRgb> RenderedPixel(QWidget& Window, QPoint Local) {
                     static_cast<int>(std::floor(Local.y() * Ratio)));
     const QPoint Start(DeviceEdgeAtOrBefore(Local.x(), Ratio),
                        DeviceEdgeAtOrBefore(Local.y(), Ratio));
-    const QPoint Origin(qRound(Start.x() * Ratio), qRound(Start.y() * Ratio));
+    // Exact from an edge; at a ratio with no edge near, the device pixel the start lies in.
+    const QPoint Origin(static_cast<int>(std::floor(Start.x() * Ratio)),
+                        static_cast<int>(std::floor(Start.y() * Ratio)));
     // From the edge to the pixel wanted: one device pixel at a whole ratio.
     QImage Raster(At.x() - Origin.x() + 1, At.y() - Origin.y() + 1, QImage::Format_RGB32);
     if (Raster.isNull()) {
