@@ -15,6 +15,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/Accessibility.h"
 #include "app/ColorKey.h"
 #include "app/Deck.h"
 #include "app/Fan.h"
@@ -96,6 +97,7 @@ TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
     move(ScreenLeft, ScreenTop);
     resize(ClientWidth, ClientHeight);
     FormCreate(this);
+    new TTableAccessibility(*this);
     LayOut();
 }
 

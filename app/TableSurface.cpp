@@ -3,9 +3,12 @@
 
 #include <QPainter>
 
+#include "app/Accessibility.h"
 #include "vcl/Controls.h"
 
-TTableSurface::TTableSurface(QWidget* Parent) : QWidget(Parent) {}
+TTableSurface::TTableSurface(QWidget* Parent) : QWidget(Parent) {
+    InstallTableAccessibleFactory();
+}
 
 void TTableSurface::MarkOnce(QPoint Centre) {
     FMark = Centre;
