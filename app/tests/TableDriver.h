@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QImage>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -74,12 +75,12 @@ public:
     // The window's pixels as it shows them now.
     QImage Shown() { return FForm->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
-    // The top-left corner of card Index's picture in window coordinates, when upright.
+    // The top-left corner of card Index's picture in window coordinates, when upright. A
+    // card's place is its place in the client area, the table scrolled or not.
     QPoint PictureOrigin(int Index) {
-        const RotImg::TRotateImage* Card = FForm->FCards[static_cast<std::size_t>(Index)];
-        const Vcl::TRect Drawn = const_cast<RotImg::TRotateImage*>(Card)->GetDrawRect();
-        return FForm->TableSurface()->mapTo(
-            FForm.get(), QPoint(Card->Left() + Drawn.Left, Card->Top() + Drawn.Top));
+        RotImg::TRotateImage* Card = FForm->FCards[static_cast<std::size_t>(Index)];
+        const Vcl::TRect Drawn = Card->GetDrawRect();
+        return {Card->Left() + Drawn.Left, Card->Top() + Drawn.Top};
     }
 
 private:
@@ -101,11 +102,13 @@ inline void EveryCardIsFoundByItsColour(TForm1& Form, const QImage& Shown, int M
     // white edges of their own that mouse events over them never read.
     const QRect TableArea(0, Form.Panel2->height(), Form.width(),
                           Form.StatusBar1->y() - Form.Panel2->height());
-    const QRect HelpArea = Form.RE1->isVisible()
-                               ? QRect(Form.RE1->mapTo(&Form, QPoint(0, 0)), Form.RE1->size())
-                               : QRect();
+    QRegion Covered;
+    if (Form.RE1->isVisible())
+        Covered += QRect(Form.RE1->mapTo(&Form, QPoint(0, 0)), Form.RE1->size());
+    for (const QScrollBar* Bar : Form.findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly))
+        if (Bar->isVisible())
+            Covered += Bar->geometry();
     std::vector<int> Found(static_cast<std::size_t>(Form.FCardCount), 0);
-    const QPoint Surface = Form.TableSurface()->mapTo(&Form, QPoint(0, 0));
     // On a denser screen every device pixel of a logical pixel must carry the key.
     const qreal Ratio = Shown.devicePixelRatio();
     const int Width = Shown.width();
@@ -125,7 +128,8 @@ inline void EveryCardIsFoundByItsColour(TForm1& Form, const QImage& Shown, int M
         const std::uint32_t Bit = 1u << Index;
         if (Card->PictureRatio() == Ratio) {
             const Vcl::TRect Drawn = Card->GetDrawRect();
-            const QPointF At = Surface + QPoint(Card->Left() + Drawn.Left, Card->Top() + Drawn.Top);
+            // Places and outlines are in the client area's coordinates.
+            const QPointF At(Card->Left() + Drawn.Left, Card->Top() + Drawn.Top);
             // The first device pixel whose middle lies at or past the draw rectangle's corner.
             const QPoint Device(static_cast<int>(std::ceil(At.x() * Ratio - 0.5)),
                                 static_cast<int>(std::ceil(At.y() * Ratio - 0.5)));
@@ -136,7 +140,7 @@ inline void EveryCardIsFoundByItsColour(TForm1& Form, const QImage& Shown, int M
             const auto From = [Ratio](int Unit) {
                 return static_cast<int>(std::ceil(Unit * Ratio));
             };
-            for (const QRect& Rect : Outline->Region().translated(Surface))
+            for (const QRect& Rect : Outline->Region())
                 Hold(QRect(QPoint(From(Rect.left()), From(Rect.top())),
                            QPoint(From(Rect.right() + 1) - 1, From(Rect.bottom() + 1) - 1)),
                      Bit);
@@ -149,7 +153,7 @@ inline void EveryCardIsFoundByItsColour(TForm1& Form, const QImage& Shown, int M
             if (Card < 0 || Card >= Form.FCardCount)
                 continue;
             const QPoint Unit(static_cast<int>(DeviceX / Ratio), static_cast<int>(DeviceY / Ratio));
-            if (!TableArea.contains(Unit) || HelpArea.contains(Unit))
+            if (!TableArea.contains(Unit) || Covered.contains(Unit))
                 continue;
             const std::uint32_t Held = Holders[static_cast<std::size_t>(DeviceY) * Width + DeviceX];
             // The message is only made for a pixel that fails: a test macro's text is formed
