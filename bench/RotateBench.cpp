@@ -5,7 +5,7 @@
 #include <immintrin.h>
 #endif
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTransform>
@@ -29,6 +29,7 @@
 #include "BenchSummary.h"
 #include "rastercore/RotatePixels.h"
 #include "rastercore/Threads.h"
+#include "rotimg/RotImg.h"
 
 namespace {
 
@@ -394,6 +395,74 @@ void RegisterCase(const TCase& Case) {
 #endif
 }
 
+// The threads the renderer splits a turn of Size over when the caller leaves it the choice, as
+// the control does: one up to four million pixels, then one a million pixels, at least 16 rows
+// a thread, on the CPUs allowed.
+int AutomaticThreads(const RotImg::TRasterSize& Size) {
+    const long long Pixels = static_cast<long long>(Size.Width) * Size.Height;
+    if (Pixels <= (1LL << 22)) {
+        return 1;
+    }
+    const long long Worthwhile =
+        std::min<long long>((Pixels + (1LL << 20) - 1) >> 20, RotImg::AllowedThreads());
+    return static_cast<int>(
+        std::max<long long>(1, std::min<long long>(Size.Height / 16, Worthwhile)));
+}
+
+// The control's own turn of a large picture, turned back and forth as a drag turns a card,
+// against the renderer's same turns of the same picture into a result already mapped, and
+// against the same turns into a fresh bitmap every time.
+void RegisterControlCase(int Side, double Angle) {
+    const TCase Case{"control_" + std::to_string(Side) + "x" + std::to_string(Side) + "/" +
+                         std::to_string(static_cast<int>(Angle)) + "deg",
+                     Side, Side, Angle};
+    auto Picture = std::make_shared<Vcl::TBitmap>();
+    Picture->SetHandle(RandomPicture(Side, Side));
+    const RotImg::TRasterSize Size = RotImg::RotatedSize(Side, Side, Angle);
+    const int Threads = AutomaticThreads(Size);
+    const Vcl::TColor Background = Picture->TransparentColor() & 0xFFFFFF;
+    Register(Case, "RotatePixels", [Picture, Size, Case, Threads](benchmark::State& State) {
+        QImage Out = MappedResult(Size);
+        double Next = -Case.Angle;
+        for (auto _ : State) {
+            RotImg::RotatePixels(PictureView(Picture->Handle()), Next, Felt, ResultView(Out));
+            Next = -Next;
+            benchmark::DoNotOptimize(Out.constBits());
+            benchmark::ClobberMemory();
+        }
+        CountPixels(State, Size, Threads);
+    });
+    Register(Case, "TRotateImage_SetAngle",
+             [Picture, Size, Case, Threads](benchmark::State& State) {
+                 RotImg::TRotateImage Control(nullptr);
+                 Control.SetAutoSize(true);
+                 Control.Picture()->SetGraphic(Picture.get());
+                 // Its first turn maps the memory; the timed ones go back and forth between two
+                 // angles of the same turned size.
+                 Control.SetAngle(Case.Angle);
+                 double Next = -Case.Angle;
+                 for (auto _ : State) {
+                     Control.SetAngle(Next);
+                     Next = -Next;
+                     benchmark::DoNotOptimize(Control.RotatedBitmap().Handle().constBits());
+                     benchmark::ClobberMemory();
+                 }
+                 CountPixels(State, Size, Threads);
+             });
+    Register(Case, "RotateBitmap_fresh",
+             [Picture, Size, Case, Threads, Background](benchmark::State& State) {
+                 double Next = -Case.Angle;
+                 for (auto _ : State) {
+                     const std::unique_ptr<Vcl::TBitmap> Turned =
+                         RotImg::RotateBitmap(*Picture, Background, Next);
+                     Next = -Next;
+                     benchmark::DoNotOptimize(Turned->Handle().constBits());
+                     benchmark::ClobberMemory();
+                 }
+                 CountPixels(State, Size, Threads);
+             });
+}
+
 // The processor's name as the system reports it, so that a table says where it was measured.
 std::string ProcessorName() {
     std::ifstream Info("/proc/cpuinfo");
@@ -419,10 +488,10 @@ bool WideVectors() {
 } // namespace
 
 int main(int argc, char** argv) {
-    // The toolkit's raster engine needs an application object for its painters, not a screen.
+    // The toolkit's raster engine and the control need an application object, not a screen.
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QGuiApplication Application(argc, argv);
+    QApplication Application(argc, argv);
     benchmark::Initialize(&argc, argv);
     // Sides that are powers of two next to sides that are not: rows of 4 KiB, 8 KiB and 16 KiB
     // put the rows a quarter turn reads together into the same cache sets.
@@ -437,12 +506,15 @@ int main(int argc, char** argv) {
         RegisterCase(
             {"card_139x213/" + std::to_string(static_cast<int>(Angle)) + "deg", 139, 213, Angle});
     }
+    for (const double Angle : {30.0, 90.0}) {
+        RegisterControlCase(4096, Angle);
+    }
     BenchSummary::TCollectingReporter Reporter("Mpixel/s");
-    Reporter.ListWaysInOrder({"memcpy", "stream_copy", "RotatePixels", "memcpy_all_cores",
-                              "stream_copy_all_cores", "RotatePixels_all_cores", "line_reads_only",
-                              "line_writes_only", "per_pixel_loop", "QImage_transformed",
-                              "QPainter_rotated", "OpenCV_rotate", "OpenCV_warpAffine",
-                              "OpenCV_warpAffine_all_cores"});
+    Reporter.ListWaysInOrder(
+        {"memcpy", "stream_copy", "RotatePixels", "memcpy_all_cores", "stream_copy_all_cores",
+         "RotatePixels_all_cores", "line_reads_only", "line_writes_only", "per_pixel_loop",
+         "QImage_transformed", "QPainter_rotated", "OpenCV_rotate", "OpenCV_warpAffine",
+         "OpenCV_warpAffine_all_cores", "TRotateImage_SetAngle", "RotateBitmap_fresh"});
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     benchmark::Shutdown();
 #ifdef CARDTABLE_BENCH_STREAM
@@ -465,5 +537,8 @@ int main(int argc, char** argv) {
     Reporter.PrintVersus("RotatePixels", "OpenCV_rotate");
     Reporter.PrintVersus("RotatePixels", "OpenCV_warpAffine");
     Reporter.PrintVersus("RotatePixels_all_cores", "OpenCV_warpAffine_all_cores");
+    std::printf("\nThe control's own turns against the renderer's turn of the same picture\n");
+    Reporter.PrintVersus("TRotateImage_SetAngle", "RotatePixels");
+    Reporter.PrintVersus("RotateBitmap_fresh", "RotatePixels");
     return 0;
 }
