@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "rastercore/RotatePixels.h"
+#include "rotimg/RotImgAccessible.h"
 
 namespace RotImg {
 namespace {
@@ -153,6 +154,7 @@ int DiagonalSize(int W, int H) {
 }
 
 TRotateImage::TRotateImage(QWidget* AOwner) : Vcl::TGraphicControl(AOwner) {
+    InstallAccessibleFactory();
     FPicture = std::make_unique<Vcl::TPicture>();
     FPicture->OnChange = [this](Vcl::TObject* Sender) { PictureChanged(Sender); };
     FRotated = std::make_unique<Vcl::TBitmap>();

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QWidget>
@@ -8,7 +9,8 @@
 #include "rotimg/RotImg.h"
 
 // Shows a two-colour picture a quarter turn to the left and checks what the window shows:
-// the picture's top row, red, must come out as the left column.
+// the picture's top row, red, must come out as the left column; and that a screen reader meets
+// the control as a picture, with the name and description given it.
 int main(int argc, char** argv) {
     QApplication Application(argc, argv);
     QWidget Window;
@@ -24,6 +26,8 @@ int main(int argc, char** argv) {
     Control.SetUniqueSize(false);
     Control.Picture()->SetGraphic(&Bitmap);
     Control.SetAngle(90);
+    Control.setAccessibleName(QStringLiteral("Arrow"));
+    Control.setAccessibleDescription(QStringLiteral("Turned a quarter to the left"));
     Window.show();
     const QImage Shown = Window.grab().toImage().convertToFormat(QImage::Format_RGB32);
     const bool Turned = Control.Width() == 20 && Control.Height() == 40 &&
@@ -32,6 +36,13 @@ int main(int argc, char** argv) {
     if (!Turned) {
         std::fprintf(stderr, "turned picture: control %dx%d, left column %08x, next %08x\n",
                      Control.Width(), Control.Height(), Shown.pixel(0, 20), Shown.pixel(1, 20));
+        return 1;
+    }
+    const QAccessibleInterface* Read = QAccessible::queryAccessibleInterface(&Control);
+    if (Read == nullptr || Read->role() != QAccessible::Graphic ||
+        Read->text(QAccessible::Name) != QStringLiteral("Arrow") ||
+        Read->text(QAccessible::Description) != QStringLiteral("Turned a quarter to the left")) {
+        std::fprintf(stderr, "the control is not read as the picture it was named\n");
         return 1;
     }
     return 0;
