@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "rastercore/RotatePixels.h"
+#include "rastercore/Threads.h"
 
 #include <algorithm>
 #include <climits>
@@ -969,7 +970,7 @@ int ChosenThreads(const TTurn& Turn, int Threads) {
     if (Pixels <= PixelsOnOneThread) {
         return 1;
     }
-    const int Cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int Cores = AllowedThreads();
     const int Worthwhile = static_cast<int>(
         std::min<std::int64_t>((Pixels + PixelsPerThread - 1) / PixelsPerThread, Cores));
     return std::clamp(std::min(NH / RowsPerThreadAtLeast, Worthwhile), 1, Cores);

@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "rastercore/Threads.h"
+
+using namespace RotImg;
+
+namespace {
+
+std::vector<int> CpusOfThisThread() {
+    cpu_set_t Set;
+    CPU_ZERO(&Set);
+    std::vector<int> Cpus;
+    if (sched_getaffinity(0, sizeof Set, &Set) == 0) {
+        for (int Cpu = 0; Cpu < CPU_SETSIZE; ++Cpu) {
+            if (CPU_ISSET(Cpu, &Set)) {
+                Cpus.push_back(Cpu);
+            }
+        }
+    }
+    return Cpus;
+}
+
+// A CPU set narrowed on a thread of its own is seen by the count taken on that thread, each
+// time, so the renderer follows a taskset or a cpuset changed while the program runs.
+TEST(AllowedThreadsTest, FollowsTheAffinityOfTheCallingThreadAsItChanges) {
+    const std::vector<int> Allowed = CpusOfThisThread();
+    ASSERT_FALSE(Allowed.empty());
+    const int Before = AllowedThreads();
+    ASSERT_GE(Before, 1);
+
+    std::vector<std::size_t> Narrowings = {1, 2, Allowed.size()};
+    std::thread Narrowed([&] {
+        for (const std::size_t Keep : Narrowings) {
+            if (Keep > Allowed.size()) {
+                continue;
+            }
+            cpu_set_t Set;
+            CPU_ZERO(&Set);
+            for (std::size_t At = 0; At < Keep; ++At) {
+                CPU_SET(Allowed[At], &Set);
+            }
+            ASSERT_EQ(sched_setaffinity(0, sizeof Set, &Set), 0);
+            // A container's quota may hold the count below the mask; never above it.
+            EXPECT_EQ(AllowedThreads(), std::min(static_cast<int>(Keep), Before))
+                << "after narrowing to " << Keep << " of " << Allowed.size() << " CPUs";
+        }
+    });
+    Narrowed.join();
+    EXPECT_EQ(AllowedThreads(), Before) << "the test's own thread kept its CPUs";
+}
+
+struct TQuotaCase {
+    const char* Name;
+    const char* ProcSelfCgroup;
+    std::vector<std::pair<std::string, std::string>> CpuMaxFiles; // cgroup folder, cpu.max text
+    int Cpus;
+    friend void PrintTo(const TQuotaCase& Case, std::ostream* Out) { *Out << Case.Name; }
+};
+
+class QuotaCpusTest : public ::testing::TestWithParam<TQuotaCase> {
+protected:
+    void SetUp() override {
+        Root = std::filesystem::path(::testing::TempDir()) /
+               ("cgroup-" + std::string(GetParam().Name) + "-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(Root);
+        std::filesystem::create_directories(Root / "app.slice/card.scope");
+        for (const auto& [Folder, Text] : GetParam().CpuMaxFiles) {
+            std::ofstream(Root / Folder / "cpu.max") << Text;
+        }
+    }
+    void TearDown() override { std::filesystem::remove_all(Root); }
+    std::filesystem::path Root;
+};
+
+TEST_P(QuotaCpusTest, GrantsTheTightestQuotaInWholeCpus) {
+    EXPECT_EQ(QuotaCpus(Root, GetParam().ProcSelfCgroup), GetParam().Cpus);
+}
+
+constexpr const char* InScope = "1:cpu:/\n0::/app.slice/card.scope\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    CpuMaxFiles, QuotaCpusTest,
+    ::testing::Values(
+        TQuotaCase{"no_file_means_no_quota", InScope, {}, 0},
+        TQuotaCase{"max_means_no_quota", InScope, {{"app.slice/card.scope", "max 100000\n"}}, 0},
+        TQuotaCase{"two_whole_cpus", InScope, {{"app.slice/card.scope", "200000 100000\n"}}, 2},
+        TQuotaCase{"one_and_a_half_cpus_round_up",
+                   InScope,
+                   {{"app.slice/card.scope", "150000 100000\n"}},
+                   2},
+        TQuotaCase{"half_a_cpu_is_one", InScope, {{"app.slice/card.scope", "50000 100000\n"}}, 1},
+        TQuotaCase{"a_parents_quota_binds_the_child",
+                   InScope,
+                   {{"app.slice", "300000 100000\n"}, {"app.slice/card.scope", "max 100000\n"}},
+                   3},
+        TQuotaCase{"the_tighter_of_parent_and_child",
+                   InScope,
+                   {{"app.slice", "200000 100000\n"}, {"app.slice/card.scope", "400000 100000\n"}},
+                   2},
+        TQuotaCase{"the_namespace_root_counts", "0::/\n", {{"", "400000 100000\n"}}, 4},
+        TQuotaCase{"unreadable_text_is_no_quota",
+                   InScope,
+                   {{"app.slice/card.scope", "lots of cpus\n"}},
+                   0},
+        TQuotaCase{
+            "a_zero_period_is_no_quota", InScope, {{"app.slice/card.scope", "100000 0\n"}}, 0},
+        TQuotaCase{"only_cgroup_v1_means_no_quota",
+                   "1:cpu:/app.slice\n",
+                   {{"app.slice", "100000 100000\n"}},
+                   0}),
+    [](const ::testing::TestParamInfo<TQuotaCase>& Info) { return Info.param.Name; });
+
+} // namespace
