@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "CardFaces.h"
 
+#include "CardKey.h"
 #include "CourtFigures.h"
 #include "Drawing.h"
 #include "Pips.h"
@@ -123,7 +124,8 @@ void DrawUpperTenPips(QImage& Layer, Suit Which) {
 }
 
 void DrawUpperCourt(QImage& Layer, Rank Value) {
-    QImage Figure = NewLayer(CardWidth, CardHeight);
+    const int Scale = ScaleOf(Layer);
+    QImage Figure = NewLayer(CardWidth, CardHeight, Scale);
     switch (Value) {
     case Rank::Jack:
         DrawJackOfClubs(Figure);
@@ -138,9 +140,9 @@ void DrawUpperCourt(QImage& Layer, Rank Value) {
     case Rank::Ten:
         return;
     }
-    for (int Y = 0; Y < CardHeight; ++Y) {
-        for (int X = 0; X < CardWidth; ++X) {
-            if (!InsideFrame(X, Y) || SideOfDivide(X, Y) >= 0) {
+    for (int Y = 0; Y < Figure.height(); ++Y) {
+        for (int X = 0; X < Figure.width(); ++X) {
+            if (!InsideFrame(X / Scale, Y / Scale) || SideOfDivide(X / Scale, Y / Scale) >= 0) {
                 Figure.setPixel(X, Y, 0);
             }
         }
@@ -151,12 +153,19 @@ void DrawUpperCourt(QImage& Layer, Rank Value) {
     Painter.drawImage(0, 0, Figure);
 }
 
+bool OnFrameOrDivide(int X, int Y) {
+    if (X < FrameLeft || X > FrameRight || Y < FrameTop || Y > FrameBottom) {
+        return false;
+    }
+    const bool OnFrame = X == FrameLeft || X == FrameRight || Y == FrameTop || Y == FrameBottom;
+    return OnFrame || (InsideFrame(X, Y) && SideOfDivide(X, Y) == 0);
+}
+
 void DrawFrameAndDivide(QImage& Face) {
-    for (int Y = FrameTop; Y <= FrameBottom; ++Y) {
-        for (int X = FrameLeft; X <= FrameRight; ++X) {
-            const bool OnFrame =
-                X == FrameLeft || X == FrameRight || Y == FrameTop || Y == FrameBottom;
-            if (OnFrame || (InsideFrame(X, Y) && SideOfDivide(X, Y) == 0)) {
+    const int Scale = ScaleOf(Face);
+    for (int Y = 0; Y < Face.height(); ++Y) {
+        for (int X = 0; X < Face.width(); ++X) {
+            if (OnFrameOrDivide(X / Scale, Y / Scale)) {
                 Face.setPixel(X, Y, Ink::Black);
             }
         }
@@ -167,25 +176,14 @@ bool IsCourt(Rank Value) {
     return Value == Rank::Jack || Value == Rank::Queen || Value == Rank::King;
 }
 
-} // namespace
-
-const std::array<CardDesign, 5>& Cards() {
-    static const std::array<CardDesign, 5> Deck = {{
-        {QStringLiteral("card0.png"), Rank::Ace, false},
-        {QStringLiteral("card1.png"), Rank::Ten, false},
-        {QStringLiteral("card2.png"), Rank::Jack, false},
-        {QStringLiteral("card3.png"), Rank::Queen, true},
-        {QStringLiteral("card4.png"), Rank::King, true},
-    }};
-    return Deck;
-}
-
-QImage DrawCard(const CardDesign& Design) {
+// The opaque face before the outline and the mask.
+QImage DrawFace(const CardDesign& Design, int Scale) {
     const Suit Which = SuitOf(Design.Value);
-    QImage Face(CardWidth, CardHeight, QImage::Format_ARGB32_Premultiplied);
+    QImage Face(CardWidth * Scale, CardHeight * Scale, QImage::Format_ARGB32_Premultiplied);
+    Face.setDevicePixelRatio(Scale);
     Face.fill(Ink::White);
 
-    QImage Upper = NewLayer(CardWidth, CardHeight);
+    QImage Upper = NewLayer(CardWidth, CardHeight, Scale);
     DrawCornerIndex(Upper, IndexText(Design.Value), IndexCentreX, IndexTop, SuitInk(Which));
     DrawCornerPip(Upper, Which, IndexCentreX, CornerPipTop, SuitInk(Which));
     if (Design.Value == Rank::Ten) {
@@ -202,14 +200,33 @@ QImage DrawCard(const CardDesign& Design) {
     if (IsCourt(Design.Value)) {
         DrawFrameAndDivide(Face);
     }
+    return Face;
+}
+
+} // namespace
+
+const std::array<CardDesign, 5>& Cards() {
+    static const std::array<CardDesign, 5> Deck = {{
+        {QStringLiteral("card0.png"), Rank::Ace, false},
+        {QStringLiteral("card1.png"), Rank::Ten, false},
+        {QStringLiteral("card2.png"), Rank::Jack, false},
+        {QStringLiteral("card3.png"), Rank::Queen, true},
+        {QStringLiteral("card4.png"), Rank::King, true},
+    }};
+    return Deck;
+}
+
+QImage DrawCard(const CardDesign& Design, int Scale) {
+    const QImage Face =
+        DrawInTheKeyOf1x([&Design](int Each) { return DrawFace(Design, Each); }, Scale);
 
     QImage Card = Face.convertToFormat(QImage::Format_ARGB32);
     const QRgb Masked = qRgba(255, 255, 255, 0);
-    for (int Y = 0; Y < CardHeight; ++Y) {
-        for (int X = 0; X < CardWidth; ++X) {
-            if (!InsideOutline(X, Y)) {
+    for (int Y = 0; Y < Card.height(); ++Y) {
+        for (int X = 0; X < Card.width(); ++X) {
+            if (!InsideOutline(X / Scale, Y / Scale)) {
                 Card.setPixel(X, Y, Masked);
-            } else if (OnOutline(X, Y)) {
+            } else if (OnOutline(X / Scale, Y / Scale)) {
                 Card.setPixel(X, Y, Ink::Outline);
             } else if (Design.MasksAllWhite && Card.pixel(X, Y) == Ink::White) {
                 Card.setPixel(X, Y, Masked);

@@ -24,7 +24,9 @@ struct CardDesign {
 // The five cards of the table, in the order the table deals them.
 const std::array<CardDesign, 5>& Cards();
 
-// The finished card: 8-bit ARGB whose alpha is a one-bit mask, masked pixels white.
-QImage DrawCard(const CardDesign& Design);
+// The finished card: 8-bit ARGB whose alpha is a one-bit mask, masked pixels white. At a Scale
+// above 1 the card is drawn again on a grid Scale times finer, its pixels carrying the card
+// exactly where those of the card at 1x do, so the colour key finds it on the same places.
+QImage DrawCard(const CardDesign& Design, int Scale = 1);
 
 } // namespace DeckPainter

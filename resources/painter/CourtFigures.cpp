@@ -89,6 +89,7 @@ void DrawZigzagBand(QPainter& Painter, const QPolygon& Band, QRgb Cloth, int Lef
     }
     Painter.setPen(QColor(Ink::Black));
     Painter.setBrush(Qt::NoBrush);
+    const PenOnPicturePixels OnPixels(Painter);
     Painter.drawPolyline(Zigzag);
 }
 

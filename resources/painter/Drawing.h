@@ -29,12 +29,32 @@ inline constexpr QRgb Outline = qRgb(150, 150, 150);
 } // namespace Ink
 
 // A transparent sheet to draw on; without antialiasing every pixel on it ends up either fully
-// covered or untouched, which keeps the mask and the colour key crisp.
-QImage NewLayer(int Width, int Height);
+// covered or untouched, which keeps the mask and the colour key crisp. Width and Height are in
+// picture pixels; Scale device pixels make one, and a painter on the sheet draws in picture
+// pixels on that finer grid.
+QImage NewLayer(int Width, int Height, int Scale = 1);
+
+// How many device pixels a picture pixel of this sheet spans each way.
+int ScaleOf(const QImage& Sheet);
 
 // Lays Layer and its half-turned copy onto Target: the lower half of a double-ended card is the
 // upper half turned 180 degrees, pixel for pixel.
 void LayTwice(QImage& Target, const QImage& Layer);
+
+// At 1x a pen of odd width lays its line on the pixels to the right of and below the line's
+// mathematical place. While the guard lives, a painter on a finer sheet is moved half a picture
+// pixel right and down, so that the same line covers the same picture pixels there.
+class PenOnPicturePixels {
+public:
+    explicit PenOnPicturePixels(QPainter& Painter, int PenWidth = 1);
+    ~PenOnPicturePixels();
+    PenOnPicturePixels(const PenOnPicturePixels&) = delete;
+    PenOnPicturePixels& operator=(const PenOnPicturePixels&) = delete;
+
+private:
+    QPainter& Painter;
+    bool Moved;
+};
 
 // Flat playing-card style: a filled shape with a one-pixel ink outline.
 void Shape(QPainter& Painter, const QPainterPath& Path, QRgb Fill, QRgb Line = Ink::Black);
@@ -44,7 +64,8 @@ void Stroke(QPainter& Painter, std::initializer_list<QPoint> Points, QRgb Line =
 void Dot(QPainter& Painter, int X, int Y, QRgb Colour);
 
 // A small picture spelt out row by row, one character a pixel; Key says which character is which
-// colour, and characters not in Key are left untouched.
+// colour, and characters not in Key are left untouched. On a finer sheet the picture is scaled up
+// by a scaler that only repeats its own colours.
 struct KeyEntry {
     char Symbol;
     QRgb Colour;

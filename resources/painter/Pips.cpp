@@ -208,7 +208,7 @@ QPainterPath UnitPipPath(Suit Which) {
 } // namespace
 
 void DrawPip(QImage& Target, Suit Which, QPoint Centre, int Width, int Height, QRgb Colour) {
-    QImage Pip = NewLayer(Width, Height);
+    QImage Pip = NewLayer(Width, Height, ScaleOf(Target));
     {
         QPainter Painter(&Pip);
         Painter.setPen(Qt::NoPen);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "SmallPictures.h"
 
+#include "CardKey.h"
 #include "Drawing.h"
 
 #include <algorithm>
@@ -58,7 +59,8 @@ void DrawTemplateUpperHalf(QImage& Layer) {
                  },
                  {{'#', Red}});
 
-    QImage Figure = NewLayer(TemplateWidth, TemplateHeight);
+    const int Scale = ScaleOf(Layer);
+    QImage Figure = NewLayer(TemplateWidth, TemplateHeight, Scale);
     {
         QPainter Painter(&Figure);
         Shape(Painter,
@@ -119,10 +121,13 @@ void DrawTemplateUpperHalf(QImage& Layer) {
         Hand.addEllipse(19, 40, 5, 4);
         Shape(Painter, Hand, White, Black);
     }
-    for (int Y = 0; Y < TemplateHeight; ++Y) {
-        for (int X = 0; X < TemplateWidth; ++X) {
-            if (X <= TemplateFrameLeft || X >= TemplateWidth - 1 - TemplateFrameLeft ||
-                Y <= TemplateFrameTop || Y >= TemplateHeight / 2) {
+    for (int Y = 0; Y < Figure.height(); ++Y) {
+        for (int X = 0; X < Figure.width(); ++X) {
+            const int PictureX = X / Scale;
+            const int PictureY = Y / Scale;
+            if (PictureX <= TemplateFrameLeft ||
+                PictureX >= TemplateWidth - 1 - TemplateFrameLeft || PictureY <= TemplateFrameTop ||
+                PictureY >= TemplateHeight / 2) {
                 Figure.setPixel(X, Y, 0);
             }
         }
@@ -140,19 +145,19 @@ void DrawTemplateUpperHalf(QImage& Layer) {
     Painter.drawImage(0, 0, Figure);
 }
 
-} // namespace
-
-QImage DrawTemplate() {
+QImage DrawTemplateAt(int Scale) {
     using namespace TemplateInk;
-    QImage Card(TemplateWidth, TemplateHeight, QImage::Format_ARGB32_Premultiplied);
+    QImage Card(TemplateWidth * Scale, TemplateHeight * Scale, QImage::Format_ARGB32_Premultiplied);
+    Card.setDevicePixelRatio(Scale);
     Card.fill(White);
-    QImage Upper = NewLayer(TemplateWidth, TemplateHeight);
+    QImage Upper = NewLayer(TemplateWidth, TemplateHeight, Scale);
     DrawTemplateUpperHalf(Upper);
     LayTwice(Card, Upper);
     {
         QPainter Painter(&Card);
         Painter.setPen(QColor(Black));
         Painter.setBrush(Qt::NoBrush);
+        const PenOnPicturePixels OnPixels(Painter);
         Painter.drawRect(TemplateFrameLeft, TemplateFrameTop,
                          TemplateWidth - 1 - 2 * TemplateFrameLeft,
                          TemplateHeight - 1 - 2 * TemplateFrameTop);
@@ -169,8 +174,15 @@ QImage DrawTemplate() {
     return Card.convertToFormat(QImage::Format_RGB32);
 }
 
-QImage DrawHelpGlyph() {
-    QImage Glyph(18, 18, QImage::Format_RGB32);
+} // namespace
+
+QImage DrawTemplate(int Scale) {
+    return DrawInTheKeyOf1x(DrawTemplateAt, Scale);
+}
+
+QImage DrawHelpGlyph(int Scale) {
+    QImage Glyph(18 * Scale, 18 * Scale, QImage::Format_RGB32);
+    Glyph.setDevicePixelRatio(Scale);
     Glyph.fill(HelpInk::Background);
     // A closed book leaning to the right, its pages showing as white, silver and grey stripes
     // down the lower left and the back cover closing them off in black.

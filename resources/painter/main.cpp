@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -22,14 +23,31 @@ struct Picture {
     std::function<QImage()> Draw;
 };
 
+// The finer grids the deck is drawn on besides its own, for screens of that many device pixels to
+// a picture pixel; the file of each is named as Qt looks for it, card0@2x.png beside card0.png.
+constexpr int FinerScales[] = {2};
+
+QString AtScale(const QString& FileName, int Scale) {
+    return Scale == 1 ? FileName
+                      : QString(FileName).insert(FileName.lastIndexOf(QLatin1Char('.')),
+                                                 QStringLiteral("@%1x").arg(Scale));
+}
+
 // Every picture the table ships, under the name the table loads it by.
 QList<Picture> AllPictures() {
     QList<Picture> Pictures;
+    QList<std::pair<QString, std::function<QImage(int)>>> Scalable;
     for (const CardDesign& Design : Cards()) {
-        Pictures.append({Design.FileName, [Design] { return DrawCard(Design); }});
+        Scalable.append({Design.FileName, [Design](int Scale) { return DrawCard(Design, Scale); }});
     }
-    Pictures.append({QStringLiteral("template.png"), DrawTemplate});
-    Pictures.append({QStringLiteral("help.png"), DrawHelpGlyph});
+    Scalable.append({QStringLiteral("template.png"), DrawTemplate});
+    Scalable.append({QStringLiteral("help.png"), DrawHelpGlyph});
+    for (const auto& [FileName, Draw] : Scalable) {
+        Pictures.append({FileName, [Draw] { return Draw(1); }});
+        for (const int Scale : FinerScales) {
+            Pictures.append({AtScale(FileName, Scale), [Draw, Scale] { return Draw(Scale); }});
+        }
+    }
     Pictures.append({QStringLiteral("icon.png"), [] { return DrawIcon(); }});
     return Pictures;
 }

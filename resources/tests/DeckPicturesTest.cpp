@@ -348,11 +348,22 @@ INSTANTIATE_TEST_SUITE_P(Deck, CardPicture, ::testing::ValuesIn(Deck),
                              return std::string(Info.param.Name);
                          });
 
-const QStringList AllPictures = {
-    QStringLiteral("card0.png"), QStringLiteral("card1.png"), QStringLiteral("card2.png"),
-    QStringLiteral("card3.png"), QStringLiteral("card4.png"), QStringLiteral("template.png"),
-    QStringLiteral("help.png"),  QStringLiteral("icon.png"),
+// The pictures the table draws on screens of two device pixels to a picture pixel, each named
+// after its 1x picture as Qt looks for it.
+const QStringList FinerPictures = {
+    QStringLiteral("card0@2x.png"), QStringLiteral("card1@2x.png"),
+    QStringLiteral("card2@2x.png"), QStringLiteral("card3@2x.png"),
+    QStringLiteral("card4@2x.png"), QStringLiteral("template@2x.png"),
+    QStringLiteral("help@2x.png"),
 };
+
+const QStringList AllPictures =
+    QStringList{
+        QStringLiteral("card0.png"), QStringLiteral("card1.png"), QStringLiteral("card2.png"),
+        QStringLiteral("card3.png"), QStringLiteral("card4.png"), QStringLiteral("template.png"),
+        QStringLiteral("help.png"),  QStringLiteral("icon.png"),
+    } +
+    FinerPictures;
 
 TEST(Pictures, NoneCarriesTheTableTeal) {
     for (const QString& FileName : AllPictures) {
@@ -362,13 +373,17 @@ TEST(Pictures, NoneCarriesTheTableTeal) {
     }
 }
 
-TEST(Pictures, FolderHoldsFiveCards) {
-    const QStringList Cards = QDir(QStringLiteral(DECK_PICTURES_DIR))
-                                  .entryList({QStringLiteral("card*.png")}, QDir::Files);
-    EXPECT_EQ(Cards, QStringList({QStringLiteral("card0.png"), QStringLiteral("card1.png"),
-                                  QStringLiteral("card2.png"), QStringLiteral("card3.png"),
-                                  QStringLiteral("card4.png")}))
-        << Cards.join(QLatin1Char(' ')).toStdString();
+TEST(Pictures, FolderHoldsFiveCardsEachAlsoAt2x) {
+    QStringList Cards = QDir(QStringLiteral(DECK_PICTURES_DIR))
+                            .entryList({QStringLiteral("card*.png")}, QDir::Files);
+    Cards.sort();
+    QStringList Expected;
+    for (int Index = 0; Index < 5; ++Index) {
+        Expected << QStringLiteral("card%1.png").arg(Index)
+                 << QStringLiteral("card%1@2x.png").arg(Index);
+    }
+    Expected.sort();
+    EXPECT_EQ(Cards, Expected) << Cards.join(QLatin1Char(' ')).toStdString();
 }
 
 // The resource list is compiled into this test as into the table, so the pictures are looked up
