@@ -19,7 +19,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 import waylandsession  # noqa: E402
 from waylandsession import WaylandSession  # noqa: E402
-from xsession import CheckFailed, XSession, wait_until  # noqa: E402
+from xsession import CheckFailed, XSession, read_line, wait_until  # noqa: E402
 
 SCREEN = (640, 480)
 PROGRAM = None
@@ -67,7 +67,7 @@ class KilledHarness(unittest.TestCase):
              "--pointer", POINTER or "", "--hold", kind, "--logs", logs],
             stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
         try:
-            said = json.loads(harness.stdout.readline() or "{}")
+            said = json.loads(read_line(harness.stdout, 30) or b"{}")
             started = {pid: start_time(pid) for pid in said.get("pids", [])}
         finally:
             harness.kill()
