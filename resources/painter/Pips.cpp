@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QTransform>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -37,7 +38,16 @@ QPainterPath StemPath() {
     return Path;
 }
 
-QPainterPath SpadePath() {
+// Uniting paths turns their curves into straight runs of a fixed length in the paths' own units.
+// At 1x the parts are united in the unit box, whose coarse runs give the pips the facets they have
+// always had; on a finer grid they are united at Size, the pip's size in device pixels, so that
+// the curves stay curves there.
+QPainterPath United(const QPainterPath& First, const QPainterPath& Second, qreal Size) {
+    const QTransform Up = QTransform::fromScale(Size, Size);
+    return Up.inverted().map(Up.map(First).united(Up.map(Second)));
+}
+
+QPainterPath SpadePath(qreal Size) {
     QPainterPath Path;
     Path.moveTo(0.0, -0.5);
     Path.cubicTo(-0.2, -0.3, -0.5, -0.16, -0.5, 0.1);
@@ -47,17 +57,18 @@ QPainterPath SpadePath() {
     Path.cubicTo(0.38, 0.34, 0.5, 0.27, 0.5, 0.1);
     Path.cubicTo(0.5, -0.16, 0.2, -0.3, 0.0, -0.5);
     Path.closeSubpath();
-    return Path.united(StemPath());
+    return United(Path, StemPath(), Size);
 }
 
-QPainterPath ClubPath() {
+QPainterPath ClubPath(qreal Size) {
     QPainterPath Path;
     Path.addEllipse(QPointF(0.0, -0.26), 0.23, 0.23);
     Path.addEllipse(QPointF(-0.26, 0.08), 0.23, 0.23);
     Path.addEllipse(QPointF(0.26, 0.08), 0.23, 0.23);
     Path.addRect(-0.12, -0.15, 0.24, 0.3);
     Path.setFillRule(Qt::WindingFill);
-    return Path.simplified().united(StemPath());
+    const QTransform Up = QTransform::fromScale(Size, Size);
+    return United(Up.inverted().map(Up.map(Path).simplified()), StemPath(), Size);
 }
 
 QPainterPath DiamondPath() {
@@ -190,15 +201,15 @@ int GlyphWidth(const Glyph& Letter) {
     return static_cast<int>(std::strlen(Letter.Rows[0]));
 }
 
-// The outline of a pip pointing up, filling a box from -0.5 to 0.5 each way.
-QPainterPath UnitPipPath(Suit Which) {
+// The outline of a pip pointing up, filling a box from -0.5 to 0.5 each way; Size as for United.
+QPainterPath UnitPipPath(Suit Which, qreal Size) {
     switch (Which) {
     case Suit::Spades:
-        return SpadePath();
+        return SpadePath(Size);
     case Suit::Hearts:
         return HeartPath();
     case Suit::Clubs:
-        return ClubPath();
+        return ClubPath(Size);
     case Suit::Diamonds:
         return DiamondPath();
     }
@@ -208,14 +219,16 @@ QPainterPath UnitPipPath(Suit Which) {
 } // namespace
 
 void DrawPip(QImage& Target, Suit Which, QPoint Centre, int Width, int Height, QRgb Colour) {
-    QImage Pip = NewLayer(Width, Height, ScaleOf(Target));
+    const int Scale = ScaleOf(Target);
+    const qreal UnionSize = Scale == 1 ? 1.0 : Scale * std::max(Width, Height);
+    QImage Pip = NewLayer(Width, Height, Scale);
     {
         QPainter Painter(&Pip);
         Painter.setPen(Qt::NoPen);
         Painter.setBrush(QColor(Colour));
         const QTransform ToBox =
             QTransform::fromTranslate(Width / 2.0, Height / 2.0).scale(Width, Height);
-        Painter.drawPath(ToBox.map(UnitPipPath(Which)));
+        Painter.drawPath(ToBox.map(UnitPipPath(Which, UnionSize)));
         Painter.drawImage(0, 0, Pip.mirrored(true, false));
     }
     QPainter Painter(&Target);

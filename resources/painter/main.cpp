@@ -25,7 +25,7 @@ struct Picture {
 
 // The finer grids the deck is drawn on besides its own, for screens of that many device pixels to
 // a picture pixel; the file of each is named as Qt looks for it, card0@2x.png beside card0.png.
-constexpr int FinerScales[] = {2};
+constexpr int FinerScales[] = {2, 3};
 
 QString AtScale(const QString& FileName, int Scale) {
     return Scale == 1 ? FileName

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -13,13 +14,13 @@
 #include <array>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
 
 constexpr int CardWidth = 139;
 constexpr int CardHeight = 213;
-constexpr int CardPixels = CardWidth * CardHeight;
 
 constexpr QRgb White = qRgb(255, 255, 255);
 constexpr QRgb PureBlack = qRgb(0, 0, 0);
@@ -28,6 +29,17 @@ constexpr QRgb TableTeal = qRgb(0, 128, 128);
 QString PicturePath(const QString& FileName) {
     return QDir(QStringLiteral(DECK_PICTURES_DIR)).filePath(FileName);
 }
+
+// The file of a picture drawn Scale times finer: card0@2x.png beside card0.png.
+QString AtScale(const QString& FileName, int Scale) {
+    return Scale == 1 ? FileName
+                      : QString(FileName).insert(FileName.lastIndexOf(QLatin1Char('.')),
+                                                 QStringLiteral("@%1x").arg(Scale));
+}
+
+// The scales the deck is drawn at: 1x for every screen, 2x and 3x for screens of higher ratios.
+const int Scales[] = {1, 2, 3};
+const int FinerScales[] = {2, 3};
 
 // Every picture is judged as 8-bit ARGB with its alpha kept apart from the colour, so a masked
 // pixel still shows what colour it carries.
@@ -118,6 +130,12 @@ ColourClass Classify(QRgb Pixel) {
     return ColourClass::Other;
 }
 
+// The key bakes the card into these classes; teal and the other colours read as no card.
+bool CarriesTheCard(QRgb Pixel) {
+    const ColourClass Class = Classify(Pixel);
+    return Class != ColourClass::Teal && Class != ColourClass::Other;
+}
+
 const char* NameOf(ColourClass Class) {
     switch (Class) {
     case ColourClass::Teal:
@@ -198,13 +216,21 @@ void PrintTo(const CardCase& Case, std::ostream* Stream) {
     *Stream << Case.FileName;
 }
 
-class CardPicture : public ::testing::TestWithParam<CardCase> {
+// Every card at every scale it is drawn at: the table loads the one for its screen, and each
+// must hold what the table relies on, the mask, the colour key and the clean edge band.
+class CardPicture : public ::testing::TestWithParam<std::tuple<CardCase, int>> {
 protected:
+    const CardCase& Case() const { return std::get<0>(GetParam()); }
+    int Scale() const { return std::get<1>(GetParam()); }
+    QString FileName() const { return AtScale(QString::fromLatin1(Case().FileName), Scale()); }
+    int Width() const { return CardWidth * Scale(); }
+    int Height() const { return CardHeight * Scale(); }
+
     void SetUp() override {
-        Card = LoadPicture(QString::fromLatin1(GetParam().FileName));
-        ASSERT_FALSE(Card.isNull()) << "cannot read " << GetParam().FileName;
-        ASSERT_EQ(Card.size(), QSize(CardWidth, CardHeight))
-            << GetParam().FileName << " is " << Card.width() << " x " << Card.height();
+        Card = LoadPicture(FileName());
+        ASSERT_FALSE(Card.isNull()) << "cannot read " << FileName().toStdString();
+        ASSERT_EQ(Card.size(), QSize(Width(), Height()))
+            << FileName().toStdString() << " is " << Card.width() << " x " << Card.height();
     }
 
     bool Masked(int X, int Y) const { return qAlpha(Card.pixel(X, Y)) == 0; }
@@ -213,7 +239,7 @@ protected:
 };
 
 TEST_P(CardPicture, IsAnEightBitPngWithAnAlphaChannel) {
-    const PngHeader Header = ReadPngHeader(PicturePath(QString::fromLatin1(GetParam().FileName)));
+    const PngHeader Header = ReadPngHeader(PicturePath(FileName()));
     EXPECT_EQ(Header.BitDepth, 8);
     EXPECT_EQ(Header.ColourType, 6) << "6 is RGB with alpha";
 }
@@ -221,8 +247,8 @@ TEST_P(CardPicture, IsAnEightBitPngWithAnAlphaChannel) {
 TEST_P(CardPicture, AlphaIsAOneBitMaskOverWhite) {
     int PartlyMasked = 0;
     int MaskedNotWhite = 0;
-    for (int Y = 0; Y < CardHeight; ++Y) {
-        for (int X = 0; X < CardWidth; ++X) {
+    for (int Y = 0; Y < Height(); ++Y) {
+        for (int X = 0; X < Width(); ++X) {
             const QRgb Pixel = Card.pixel(X, Y);
             if (qAlpha(Pixel) != 0 && qAlpha(Pixel) != 255) {
                 ++PartlyMasked;
@@ -237,11 +263,11 @@ TEST_P(CardPicture, AlphaIsAOneBitMaskOverWhite) {
 }
 
 TEST_P(CardPicture, MasksOnlyWhatTheTableShouldShowThrough) {
-    if (GetParam().MasksAllWhite) {
+    if (Case().MasksAllWhite) {
         int Mismatches = 0;
         std::string First;
-        for (int Y = 0; Y < CardHeight; ++Y) {
-            for (int X = 0; X < CardWidth; ++X) {
+        for (int Y = 0; Y < Height(); ++Y) {
+            for (int X = 0; X < Width(); ++X) {
                 const bool PureWhite = Opaque(Card.pixel(X, Y)) == White;
                 if (Masked(X, Y) != PureWhite) {
                     if (Mismatches++ == 0) {
@@ -254,20 +280,20 @@ TEST_P(CardPicture, MasksOnlyWhatTheTableShouldShowThrough) {
         EXPECT_EQ(Mismatches, 0) << "pixels whose mask disagrees with pure white, first " << First;
         return;
     }
-    // Only the four corners cut away by the rounded outline: a few dozen pixels, all close to
-    // the very corners, and the corner pixels themselves among them.
-    constexpr int MostMasked = 60;
-    constexpr int CornerReach = 8;
+    // Only the four corners cut away by the rounded outline: a few dozen pixels at 1x, all close
+    // to the very corners, and the corner pixels themselves among them.
+    const int MostMasked = 60 * Scale() * Scale();
+    const int CornerReach = 8 * Scale();
     int MaskedCount = 0;
     int MaskedAwayFromCorners = 0;
-    for (int Y = 0; Y < CardHeight; ++Y) {
-        for (int X = 0; X < CardWidth; ++X) {
+    for (int Y = 0; Y < Height(); ++Y) {
+        for (int X = 0; X < Width(); ++X) {
             if (!Masked(X, Y)) {
                 continue;
             }
             ++MaskedCount;
-            const int FoldedX = std::min(X, CardWidth - 1 - X);
-            const int FoldedY = std::min(Y, CardHeight - 1 - Y);
+            const int FoldedX = std::min(X, Width() - 1 - X);
+            const int FoldedY = std::min(Y, Height() - 1 - Y);
             if (FoldedX >= CornerReach || FoldedY >= CornerReach) {
                 ++MaskedAwayFromCorners;
             }
@@ -278,8 +304,8 @@ TEST_P(CardPicture, MasksOnlyWhatTheTableShouldShowThrough) {
         << "masked pixels " << MaskedCount << ", limit " << MostMasked;
     EXPECT_EQ(MaskedAwayFromCorners, 0)
         << "masked pixels farther than " << CornerReach << " pixels from a corner";
-    for (const QPoint Corner : {QPoint(0, 0), QPoint(CardWidth - 1, 0), QPoint(0, CardHeight - 1),
-                                QPoint(CardWidth - 1, CardHeight - 1)}) {
+    for (const QPoint Corner : {QPoint(0, 0), QPoint(Width() - 1, 0), QPoint(0, Height() - 1),
+                                QPoint(Width() - 1, Height() - 1)}) {
         EXPECT_TRUE(Masked(Corner.x(), Corner.y()))
             << "corner (" << Corner.x() << "," << Corner.y() << ") is not masked";
     }
@@ -287,6 +313,8 @@ TEST_P(CardPicture, MasksOnlyWhatTheTableShouldShowThrough) {
 
 TEST_P(CardPicture, KeepsMostOfItsPixelsInTheColourKey) {
     const Census Counted = TakeCensus(OnWhite(Card));
+    const int CardPixels = Width() * Height();
+    const int LeastOfEachInk = Case().LeastOfEachInk * Scale() * Scale();
     constexpr int OtherPercentLimit = 13;
     const int Other = Counted[ColourClass::Other];
     EXPECT_EQ(Counted[ColourClass::Teal], 0) << Counted.Summary();
@@ -295,26 +323,28 @@ TEST_P(CardPicture, KeepsMostOfItsPixelsInTheColourKey) {
         << QString::number(100.0 * Other / CardPixels, 'f', 1).toStdString() << " %), limit "
         << OtherPercentLimit << " % of " << CardPixels << " = "
         << OtherPercentLimit * CardPixels / 100 << "; " << Counted.Summary();
-    for (const ColourClass Ink : GetParam().KeyInk) {
-        EXPECT_GE(Counted[Ink], GetParam().LeastOfEachInk)
-            << NameOf(Ink) << " pixels " << Counted[Ink] << ", at least "
-            << GetParam().LeastOfEachInk << " expected; " << Counted.Summary();
+    for (const ColourClass Ink : Case().KeyInk) {
+        EXPECT_GE(Counted[Ink], LeastOfEachInk)
+            << NameOf(Ink) << " pixels " << Counted[Ink] << ", at least " << LeastOfEachInk
+            << " expected; " << Counted.Summary();
     }
 }
 
 TEST_P(CardPicture, LeftCornersAreWhiteOnTheTable) {
     const QImage Seen = OnWhite(Card);
     EXPECT_EQ(Describe(Seen.pixel(0, 0)), Describe(White)) << "top-left";
-    EXPECT_EQ(Describe(Seen.pixel(0, CardHeight - 1)), Describe(White)) << "bottom-left";
+    EXPECT_EQ(Describe(Seen.pixel(0, Height() - 1)), Describe(White)) << "bottom-left";
 }
 
 TEST_P(CardPicture, HasNoPureBlackNearTheEdges) {
     const QImage Seen = OnWhite(Card);
     int Found = 0;
     std::string First;
-    for (int Y = 0; Y < CardHeight; ++Y) {
-        for (int X = 0; X < CardWidth; ++X) {
-            const bool InBand = X < 5 || Y < 5 || X >= CardWidth - 10 || Y >= CardHeight - 10;
+    for (int Y = 0; Y < Height(); ++Y) {
+        for (int X = 0; X < Width(); ++X) {
+            // The table's band frame, scaled with the picture.
+            const bool InBand = X < 5 * Scale() || Y < 5 * Scale() || X >= Width() - 10 * Scale() ||
+                                Y >= Height() - 10 * Scale();
             if (InBand && Opaque(Seen.pixel(X, Y)) == PureBlack && Found++ == 0) {
                 First = Where(X, Y);
             }
@@ -343,19 +373,25 @@ const CardCase Deck[] = {
      300},
 };
 
-INSTANTIATE_TEST_SUITE_P(Deck, CardPicture, ::testing::ValuesIn(Deck),
-                         [](const ::testing::TestParamInfo<CardCase>& Info) {
-                             return std::string(Info.param.Name);
+INSTANTIATE_TEST_SUITE_P(Deck, CardPicture,
+                         ::testing::Combine(::testing::ValuesIn(Deck), ::testing::ValuesIn(Scales)),
+                         [](const ::testing::TestParamInfo<std::tuple<CardCase, int>>& Info) {
+                             return std::string(std::get<0>(Info.param).Name) + "_at" +
+                                    std::to_string(std::get<1>(Info.param)) + "x";
                          });
 
-// The pictures the table draws on screens of two device pixels to a picture pixel, each named
-// after its 1x picture as Qt looks for it.
-const QStringList FinerPictures = {
-    QStringLiteral("card0@2x.png"), QStringLiteral("card1@2x.png"),
-    QStringLiteral("card2@2x.png"), QStringLiteral("card3@2x.png"),
-    QStringLiteral("card4@2x.png"), QStringLiteral("template@2x.png"),
-    QStringLiteral("help@2x.png"),
-};
+// The pictures drawn finer for screens of higher ratios, each named after its 1x picture as Qt
+// looks for it, with the ratio Qt reads from that name.
+const QMap<QString, qreal> FinerPictures = [] {
+    QMap<QString, qreal> Pictures;
+    for (const char* Name : {"card0.png", "card1.png", "card2.png", "card3.png", "card4.png",
+                             "template.png", "help.png"}) {
+        for (const int Scale : FinerScales) {
+            Pictures.insert(AtScale(QString::fromLatin1(Name), Scale), Scale);
+        }
+    }
+    return Pictures;
+}();
 
 const QStringList AllPictures =
     QStringList{
@@ -363,7 +399,7 @@ const QStringList AllPictures =
         QStringLiteral("card3.png"), QStringLiteral("card4.png"), QStringLiteral("template.png"),
         QStringLiteral("help.png"),  QStringLiteral("icon.png"),
     } +
-    FinerPictures;
+    FinerPictures.keys();
 
 TEST(Pictures, NoneCarriesTheTableTeal) {
     for (const QString& FileName : AllPictures) {
@@ -373,14 +409,15 @@ TEST(Pictures, NoneCarriesTheTableTeal) {
     }
 }
 
-TEST(Pictures, FolderHoldsFiveCardsEachAlsoAt2x) {
+TEST(Pictures, FolderHoldsFiveCardsEachAtEveryScale) {
     QStringList Cards = QDir(QStringLiteral(DECK_PICTURES_DIR))
                             .entryList({QStringLiteral("card*.png")}, QDir::Files);
     Cards.sort();
     QStringList Expected;
     for (int Index = 0; Index < 5; ++Index) {
-        Expected << QStringLiteral("card%1.png").arg(Index)
-                 << QStringLiteral("card%1@2x.png").arg(Index);
+        for (const int Scale : Scales) {
+            Expected << AtScale(QStringLiteral("card%1.png").arg(Index), Scale);
+        }
     }
     Expected.sort();
     EXPECT_EQ(Cards, Expected) << Cards.join(QLatin1Char(' ')).toStdString();
@@ -400,13 +437,21 @@ TEST(Pictures, ResourceListHoldsEachPictureUnderPictures) {
         ASSERT_FALSE(FromResources.isNull()) << "cannot read :/pictures/" << FileName.toStdString();
         EXPECT_EQ(FromResources.convertToFormat(QImage::Format_ARGB32), FromFolder)
             << FileName.toStdString() << " in the resources differs from the one in the folder";
+        // Qt reads the ratio a picture is drawn for from its name, so a loader needs no table.
+        const qreal Ratio = FinerPictures.value(FileName, 1.0);
+        EXPECT_EQ(FromResources.devicePixelRatio(), Ratio) << FileName.toStdString();
     }
 }
 
-TEST(TemplatePicture, IsAnOpaqueQueenInSevenColours) {
-    const QImage Template = LoadPicture(QStringLiteral("template.png"));
+class SmallPicture : public ::testing::TestWithParam<int> {
+protected:
+    int Scale() const { return GetParam(); }
+};
+
+TEST_P(SmallPicture, TemplateIsAnOpaqueQueenInSevenColours) {
+    const QImage Template = LoadPicture(AtScale(QStringLiteral("template.png"), Scale()));
     ASSERT_FALSE(Template.isNull());
-    EXPECT_EQ(Template.size(), QSize(71, 96));
+    EXPECT_EQ(Template.size(), QSize(71, 96) * Scale());
     EXPECT_EQ(SeeThroughPixels(Template), 0) << "see-through pixels in the template";
     const QSet<QRgb> Expected = {qRgb(255, 255, 255), qRgb(0, 0, 0),       qRgb(255, 0, 0),
                                  qRgb(255, 255, 0),   qRgb(166, 166, 166), qRgb(121, 121, 121),
@@ -415,15 +460,143 @@ TEST(TemplatePicture, IsAnOpaqueQueenInSevenColours) {
     EXPECT_EQ(Found, Expected) << "found " << Describe(Found) << "expected " << Describe(Expected);
 }
 
-TEST(HelpGlyph, IsAnOpaqueBookInAtMostEightColours) {
-    const QImage Glyph = LoadPicture(QStringLiteral("help.png"));
+// The button shows the glyph's bottom-left colour as its own face, at every scale.
+TEST_P(SmallPicture, HelpGlyphIsAnOpaqueBookInAtMostEightColours) {
+    const QImage Glyph = LoadPicture(AtScale(QStringLiteral("help.png"), Scale()));
     ASSERT_FALSE(Glyph.isNull());
-    ASSERT_EQ(Glyph.size(), QSize(18, 18));
+    ASSERT_EQ(Glyph.size(), QSize(18, 18) * Scale());
     EXPECT_EQ(SeeThroughPixels(Glyph), 0) << "see-through pixels in the help glyph";
     const QSet<QRgb> Found = ColoursOf(Glyph);
     EXPECT_LE(Found.size(), 8) << "colours " << Found.size() << ", limit 8: " << Describe(Found);
-    EXPECT_EQ(Describe(Glyph.pixel(0, 17)), Describe(qRgb(213, 204, 187))) << "bottom-left";
+    EXPECT_EQ(Describe(Glyph.pixel(0, Glyph.height() - 1)), Describe(qRgb(213, 204, 187)))
+        << "bottom-left";
 }
+
+INSTANTIATE_TEST_SUITE_P(Deck, SmallPicture, ::testing::ValuesIn(Scales),
+                         [](const ::testing::TestParamInfo<int>& Info) {
+                             return "at" + std::to_string(Info.param) + "x";
+                         });
+
+// A picture drawn finer against its 1x picture: the finer one is the same picture with finer
+// edges, in the 1x picture's own colours, and where the colour key reads it, it reads it alike.
+struct FinerCase {
+    const char* FileName;
+    const char* Name;
+    // The least share of blocks of Scale x Scale pixels that are not one colour. A picture that
+    // is only its 1x picture blown up has none at all.
+    double LeastMixedPercent;
+};
+
+void PrintTo(const FinerCase& Case, std::ostream* Stream) {
+    *Stream << Case.FileName;
+}
+
+class FinerPicture : public ::testing::TestWithParam<std::tuple<FinerCase, int>> {
+protected:
+    const FinerCase& Case() const { return std::get<0>(GetParam()); }
+    int Scale() const { return std::get<1>(GetParam()); }
+
+    void SetUp() override {
+        const QString Name = QString::fromLatin1(Case().FileName);
+        Coarse = LoadPicture(Name);
+        Fine = LoadPicture(AtScale(Name, Scale()));
+        ASSERT_FALSE(Coarse.isNull()) << "cannot read " << Case().FileName;
+        ASSERT_FALSE(Fine.isNull()) << "cannot read the " << Scale() << "x " << Case().FileName;
+        ASSERT_EQ(Fine.size(), Coarse.size() * Scale())
+            << "at " << Scale() << "x " << Case().FileName << " is " << Fine.width() << " x "
+            << Fine.height() << ", at 1x " << Coarse.width() << " x " << Coarse.height();
+        Coarse = OnWhite(Coarse);
+        Fine = OnWhite(Fine);
+    }
+
+    QRgb CoarseAt(int X, int Y) const { return Coarse.pixel(X / Scale(), Y / Scale()); }
+
+    QImage Coarse;
+    QImage Fine;
+};
+
+TEST_P(FinerPicture, IsStoredAsThe1xPictureIs) {
+    const QString Name = QString::fromLatin1(Case().FileName);
+    const PngHeader CoarseHeader = ReadPngHeader(PicturePath(Name));
+    const PngHeader FineHeader = ReadPngHeader(PicturePath(AtScale(Name, Scale())));
+    EXPECT_EQ(FineHeader.BitDepth, CoarseHeader.BitDepth);
+    EXPECT_EQ(FineHeader.ColourType, CoarseHeader.ColourType);
+}
+
+// Nothing blended: every colour of the finer picture is one the 1x picture has.
+TEST_P(FinerPicture, HasNoColourThe1xPictureLacks) {
+    QSet<QRgb> Foreign = ColoursOf(Fine);
+    Foreign.subtract(ColoursOf(Coarse));
+    EXPECT_TRUE(Foreign.isEmpty()) << "colours not in the 1x picture: " << Describe(Foreign);
+}
+
+// The cards and the template go through the colour key; the help glyph never does.
+class KeyedPicture : public FinerPicture {};
+
+// The table recolours the card's white, black, red, yellow and blue with its index and reads the
+// card back from them; the grey outline and the other colours read as no card. So on every place
+// the finer card is found exactly where the 1x card is.
+TEST_P(KeyedPicture, CarriesTheCardExactlyWhereThe1xPictureDoes) {
+    int Astray = 0;
+    std::string First;
+    for (int Y = 0; Y < Fine.height(); ++Y) {
+        for (int X = 0; X < Fine.width(); ++X) {
+            const QRgb Pixel = Fine.pixel(X, Y);
+            if (CarriesTheCard(Pixel) != CarriesTheCard(CoarseAt(X, Y)) && Astray++ == 0) {
+                First = Where(X, Y) + " " + Describe(Pixel) + " against " +
+                        Describe(CoarseAt(X, Y)) + " at 1x";
+            }
+        }
+    }
+    EXPECT_EQ(Astray, 0) << "pixels the key reads otherwise than at 1x, first " << First;
+}
+
+TEST_P(FinerPicture, ShowsDetailFinerThanThe1xPictureBlownUp) {
+    const int S = Scale();
+    int Blocks = 0;
+    int Mixed = 0;
+    for (int Y = 0; Y + S <= Fine.height(); Y += S) {
+        for (int X = 0; X + S <= Fine.width(); X += S) {
+            ++Blocks;
+            const QImage Block = Fine.copy(X, Y, S, S);
+            Mixed += ColoursOf(Block).size() > 1 ? 1 : 0;
+        }
+    }
+    const double Percent = 100.0 * Mixed / Blocks;
+    // Kept in the test report (--gtest_output=xml) as the measure of how much finer the art is.
+    RecordProperty("MixedBlocks", Mixed);
+    RecordProperty("Blocks", Blocks);
+    EXPECT_GE(Percent, Case().LeastMixedPercent)
+        << Mixed << " of " << Blocks << " blocks of " << S << " x " << S << " are not one colour";
+}
+
+const FinerCase KeyedCases[] = {
+    {"card0.png", "AceOfSpades", 0.5},  {"card1.png", "TenOfHearts", 1.0},
+    {"card2.png", "JackOfClubs", 5.0},  {"card3.png", "QueenOfHearts", 5.0},
+    {"card4.png", "KingOfHearts", 5.0}, {"template.png", "Template", 5.0},
+};
+
+const FinerCase UnkeyedCases[] = {
+    {"help.png", "HelpGlyph", 10.0},
+};
+
+std::string FinerName(const ::testing::TestParamInfo<std::tuple<FinerCase, int>>& Info) {
+    return std::string(std::get<0>(Info.param).Name) + "_at" +
+           std::to_string(std::get<1>(Info.param)) + "x";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keyed, FinerPicture,
+                         ::testing::Combine(::testing::ValuesIn(KeyedCases),
+                                            ::testing::ValuesIn(FinerScales)),
+                         FinerName);
+INSTANTIATE_TEST_SUITE_P(Unkeyed, FinerPicture,
+                         ::testing::Combine(::testing::ValuesIn(UnkeyedCases),
+                                            ::testing::ValuesIn(FinerScales)),
+                         FinerName);
+INSTANTIATE_TEST_SUITE_P(Keyed, KeyedPicture,
+                         ::testing::Combine(::testing::ValuesIn(KeyedCases),
+                                            ::testing::ValuesIn(FinerScales)),
+                         FinerName);
 
 TEST(IconPicture, KeepsToTheSixteenColoursWithAOneBitMask) {
     const QImage Icon = LoadPicture(QStringLiteral("icon.png"));

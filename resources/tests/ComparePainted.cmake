@@ -1,10 +1,11 @@
 # SPDX-License-Identifier: MIT
-# Draws the icons afresh into SCRATCH and finds each the same, byte for byte, as in COMMITTED.
+# Has the painter draw afresh into SCRATCH (with the option OPTION, if given) and finds every
+# file the same, byte for byte, as in COMMITTED, and no file more or less on either side.
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH})
-execute_process(COMMAND ${PAINTER} --icons ${SCRATCH} RESULT_VARIABLE drawn)
+execute_process(COMMAND ${PAINTER} ${OPTION} ${SCRATCH} RESULT_VARIABLE drawn)
 if(NOT drawn EQUAL 0)
-    message(FATAL_ERROR "the painter could not draw the icons")
+    message(FATAL_ERROR "the painter could not draw into ${SCRATCH}")
 endif()
 file(GLOB fresh RELATIVE ${SCRATCH} ${SCRATCH}/*)
 file(GLOB committed RELATIVE ${COMMITTED} ${COMMITTED}/*)
