@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QString>
 
+#include <array>
+
 // The pictures live in a static library, so they are registered by hand, outside any
 // namespace.
 static void RegisterDeckPictures() {
@@ -22,6 +24,16 @@ std::unique_ptr<Vcl::TImageList> Load() {
         }
     }
     return List;
+}
+
+QString CardName(int Index) {
+    static const std::array<QString, 5> Names{
+        QStringLiteral("As de pique"), QStringLiteral("Dix de cœur"),
+        QStringLiteral("Valet de trèfle"), QStringLiteral("Dame de cœur"),
+        QStringLiteral("Roi de cœur")};
+    return Index >= 0 && Index < static_cast<int>(Names.size())
+               ? Names[static_cast<std::size_t>(Index)]
+               : QString();
 }
 
 } // namespace Deck

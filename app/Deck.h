@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QString>
+
 #include <memory>
 
 #include "vcl/StdCtrls.h"
@@ -12,5 +14,8 @@ inline constexpr int CardWidth = 139;
 inline constexpr int CardHeight = 213;
 
 std::unique_ptr<Vcl::TImageList> Load();
+
+// Card Index's name as a French player says it ("As de pique"); empty for no card of the deck.
+QString CardName(int Index);
 
 } // namespace Deck

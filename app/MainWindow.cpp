@@ -14,6 +14,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/Accessibility.h"
 #include "app/ColorKey.h"
 #include "app/Deck.h"
 #include "app/Fan.h"
@@ -95,6 +96,7 @@ TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
     move(ScreenLeft, ScreenTop);
     resize(ClientWidth, ClientHeight);
     FormCreate(this);
+    new TTableAccessibility(*this);
     LayOut();
 }
 

@@ -3,7 +3,11 @@
 
 #include <QPainter>
 
-TTableSurface::TTableSurface(QWidget* Parent) : QWidget(Parent) {}
+#include "app/Accessibility.h"
+
+TTableSurface::TTableSurface(QWidget* Parent) : QWidget(Parent) {
+    InstallTableAccessibleFactory();
+}
 
 void TTableSurface::MarkOnce(QPoint Centre) {
     FMark = Centre;

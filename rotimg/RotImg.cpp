@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "rastercore/RotatePixels.h"
+#include "rotimg/RotImgAccessible.h"
 
 namespace RotImg {
 namespace {
@@ -108,6 +109,7 @@ int DiagonalSize(int W, int H) {
 }
 
 TRotateImage::TRotateImage(QWidget* AOwner) : Vcl::TGraphicControl(AOwner) {
+    InstallAccessibleFactory();
     FPicture = std::make_unique<Vcl::TPicture>();
     FPicture->OnChange = [this](Vcl::TObject* Sender) { PictureChanged(Sender); };
     FRotated = std::make_unique<Vcl::TBitmap>();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "vcl/StdCtrls.h"
 
+#include <QAccessible>
 #include <QBitmap>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <utility>
+
+#include "vcl/StdCtrlsAccessible.h"
 
 namespace Vcl {
 
@@ -186,10 +189,20 @@ TStatusBar::TStatusBar(QWidget* Parent) : QStatusBar(Parent), FText(new TStatusT
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(true); // its own face colour, not the table beneath
     addWidget(FText, 1);
+    InstallAccessibleFactory();
 }
 
 void TStatusBar::SetSimpleText(const QString& Value) {
+    if (!QAccessible::isActive()) {
+        FText->SetText(Value);
+        return;
+    }
+    const QString Old = FText->Text();
     FText->SetText(Value);
+    if (Old != Value) {
+        QAccessibleTextUpdateEvent Changed(this, 0, Old, Value);
+        QAccessible::updateAccessibility(&Changed);
+    }
 }
 
 void TStatusBar::Repaint() {

@@ -113,7 +113,8 @@ private:
     int FStale = 0; // the strip [0, FStale) no longer shows the text
 };
 
-// The strip at the bottom showing one text across its width, with a size grip.
+// The strip at the bottom showing one text across its width, with a size grip. A screen reader
+// reads the text as the bar's own and is told each time it changes.
 class TStatusBar : public QStatusBar, public TObject {
     Q_OBJECT
 public:
@@ -121,6 +122,7 @@ public:
     QString SimpleText() const { return FText->Text(); }
     void SetSimpleText(const QString& Value);
     void Repaint();
+    const QWidget* TextStrip() const { return FText; }
 
 private:
     TStatusText* FText;

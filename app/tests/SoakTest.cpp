@@ -4,7 +4,9 @@
 // failure a user ever sees is the conversion error of a number typed in the top bar. At the end
 // every card, fanned out again, is still found by its own colour, and the program holds no more
 // memory than it did once the first actions had warmed it up. SOAK_EVENTS sets how many actions
-// (make soak runs a million), SOAK_SEED which.
+// (make soak runs a million), SOAK_SEED which. With SOAK_ACCESSIBLE=1 the accessibility layer
+// is on as a screen reader would have it, every event it is told is read, and after every action
+// each card's description tells the card's angle, place and stack as they are.
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -25,6 +27,8 @@
 #include <unistd.h>
 
 #include "TableDriver.h"
+#include "app/Accessibility.h"
+#include "vcl/tests/AccessibilityProbe.h"
 
 namespace {
 
@@ -141,8 +145,11 @@ public:
             return ClearTheEdit();
         if (Choice < 82)
             return Key(Qt::Key_Return, QStringLiteral("enter"));
-        if (Choice < 86)
+        if (Choice < 85)
             return Key(Qt::Key_Tab, QStringLiteral("tab"));
+        if (Choice < 86)
+            return Below(2) == 0 ? Key(Qt::Key_F1, QStringLiteral("F1"))
+                                 : Key(Qt::Key_F5, QStringLiteral("F5"));
         if (Choice < 91)
             return ClickOn(Below(2) == 0 ? static_cast<QWidget*>(Form().edNumCarte)
                                          : static_cast<QWidget*>(Form().edInclinaison));
@@ -336,6 +343,37 @@ void ForgetTheTyping(TForm1& Form) {
         Edit->setText(Edit->text());
 }
 
+// What a screen reader would hear wrong of a card, told once the action is done: its
+// description against its angle, its place and the number of cards stacked over it. Empty when
+// every card is described as it is.
+QString StaleDescription(TForm1& Form) {
+    const QObjectList Stack = Form.TableSurface()->children();
+    for (int Index = 0; Index < Form.FCardCount; ++Index) {
+        RotImg::TRotateImage* Card = Form.FCards[static_cast<std::size_t>(Index)];
+        int Above = 0;
+        for (qsizetype At = Stack.indexOf(Card) + 1; At < Stack.size(); ++At)
+            Above += std::count(Form.FCards.begin(), Form.FCards.end(), Stack[At]) > 0 ? 1 : 0;
+        const QString Said = Card->accessibleDescription();
+        const QString Place = QStringLiteral("Inclinée à %1 degrés, en x = %2 y = %3, ")
+                                  .arg(AngleText(Card->Angle()))
+                                  .arg(Card->Left())
+                                  .arg(Card->Top());
+        const bool StackSaid = Above == 0
+                                   ? Said.endsWith(QStringLiteral("au premier plan"))
+                                   : Said.endsWith(QStringLiteral(" %1 carte").arg(Above)) ||
+                                         Said.endsWith(QStringLiteral(" %1 cartes").arg(Above));
+        if (!Said.startsWith(Place) || !StackSaid)
+            return QStringLiteral("card %1 is described \"%2\" at %3 degrees, (%4, %5), under %6")
+                .arg(Index)
+                .arg(Said)
+                .arg(double(Card->Angle()))
+                .arg(Card->Left())
+                .arg(Card->Top())
+                .arg(Above);
+    }
+    return {};
+}
+
 struct TCardState {
     int Left, Top;
     long double Angle;
@@ -369,6 +407,10 @@ void TestSoak::randomUseKeepsEveryCard() {
     for (std::size_t Index = 0; Index < Cards.size(); ++Index)
         Cards[Index] = Form.FCards[Index];
 
+    const bool Accessible = qEnvironmentVariableIntValue("SOAK_ACCESSIBLE") != 0;
+    std::unique_ptr<TAccessibilityProbe> Reader;
+    if (Accessible)
+        Reader = std::make_unique<TAccessibilityProbe>(false);
     TErrorBoxes Boxes(Form);
     TRandomUser User(Table, Seed);
     // The window's size and the allocator's free pages move the figure by several megabytes
@@ -398,6 +440,8 @@ void TestSoak::randomUseKeepsEveryCard() {
         QString Problem = Broken(Form, Cards);
         if (Problem.isEmpty() && !Boxes.Unexpected().isEmpty())
             Problem = QStringLiteral("an error box said \"%1\"").arg(Boxes.Unexpected());
+        if (Problem.isEmpty() && Accessible)
+            Problem = StaleDescription(Form);
         if (Problem.isEmpty() && Clock.elapsed() > FreezeMilliseconds)
             Problem = QStringLiteral("the table froze for %1 ms").arg(Clock.elapsed());
         if (!Problem.isEmpty()) {
@@ -421,6 +465,11 @@ void TestSoak::randomUseKeepsEveryCard() {
                         Boxes.Count(), ResidentKiB());
             std::fflush(stdout);
         }
+    }
+    if (Reader) {
+        std::printf("soak: a screen reader read %lld events\n", Reader->Count());
+        std::fflush(stdout);
+        QVERIFY2(Reader->Count() > 0, "no event reached the accessibility layer");
     }
     // A soak that never reached a card or the error box proved nothing about them.
     QVERIFY2(Changes > 0, qPrintable(QStringLiteral("seed %1: no card ever moved").arg(Seed)));

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QWidget>
@@ -10,8 +11,9 @@
 #include "vcl/Graphics.h"
 
 // Shows a two-colour picture a quarter turn to the left and checks what the window shows:
-// the picture's top row, red, must come out as the left column. The renderer core's own
-// reckoning of the turned size agrees.
+// the picture's top row, red, must come out as the left column, as the renderer core's own
+// reckoning of the turned size has it; and that a screen reader meets the control as a
+// picture, with the name and description given it.
 int main(int argc, char** argv) {
     QApplication Application(argc, argv);
     QWidget Window;
@@ -27,6 +29,8 @@ int main(int argc, char** argv) {
     Control.SetUniqueSize(false);
     Control.Picture()->SetGraphic(&Bitmap);
     Control.SetAngle(90);
+    Control.setAccessibleName(QStringLiteral("Arrow"));
+    Control.setAccessibleDescription(QStringLiteral("Turned a quarter to the left"));
     Window.show();
     const QImage Shown = Window.grab().toImage().convertToFormat(QImage::Format_RGB32);
     const bool Turned = RotImg::RotatedSize(40, 20, 90) == RotImg::TRasterSize{20, 40} &&
@@ -36,6 +40,13 @@ int main(int argc, char** argv) {
     if (!Turned) {
         std::fprintf(stderr, "turned picture: control %dx%d, left column %08x, next %08x\n",
                      Control.Width(), Control.Height(), Shown.pixel(0, 20), Shown.pixel(1, 20));
+        return 1;
+    }
+    const QAccessibleInterface* Read = QAccessible::queryAccessibleInterface(&Control);
+    if (Read == nullptr || Read->role() != QAccessible::Graphic ||
+        Read->text(QAccessible::Name) != QStringLiteral("Arrow") ||
+        Read->text(QAccessible::Description) != QStringLiteral("Turned a quarter to the left")) {
+        std::fprintf(stderr, "the control is not read as the picture it was named\n");
         return 1;
     }
     return 0;
