@@ -13,8 +13,8 @@ import subprocess
 import sys
 import tempfile
 
-from xsession import (CheckFailed, ProgramSession, Screen, _tool, read_line,
-                      session_environment, start_logged, stop_process, wait_until)
+from xsession import (CheckFailed, HarnessReaper, ProgramSession, Screen, _tool,
+                      read_line, session_environment, start_logged, stop_process, wait_until)
 
 # The compositor refuses to run as root: run by root, it runs under the unprivileged
 # "nobody" ids; run by anyone else, as that user.
@@ -24,32 +24,6 @@ AS_ROOT = os.geteuid() == 0
 
 # How long the virtual pointer may take to play one step.
 POINTER_PATIENCE = 10
-
-# The session's folder must go even when the harness is killed without warning (a CTest
-# timeout): a small process of its own, apart from the harness's process tree and session,
-# waits for the harness's end of a pipe to close, however the harness ends, and then takes
-# the folder away once the compositor, killed with the harness, has let go of it.
-_FOLDER_REAPER = """
-import os, shutil, sys, time
-if os.fork():
-    os._exit(0)
-os.setsid()
-sys.stdin.buffer.read()
-time.sleep(0.2)
-deadline = time.monotonic() + 10
-while os.path.lexists(sys.argv[1]) and time.monotonic() < deadline:
-    shutil.rmtree(sys.argv[1], ignore_errors=True)
-    time.sleep(0.1)
-"""
-
-
-def _watch_folder(path):
-    """Starts the folder's reaper; the pipe it returns ends its watch when closed."""
-    reaper = subprocess.Popen([sys.executable, "-I", "-c", _FOLDER_REAPER, path],
-                              stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL, start_new_session=True)
-    reaper.wait()
-    return reaper.stdin
 
 # Cursor names the toolkit and the compositor ask for, all given one invisible picture: the
 # compositor draws the cursor into what is read back from the screen, and a cursor over the
@@ -157,7 +131,7 @@ class WaylandSession(ProgramSession):
         self.server = None  # the compositor, as the scenarios ask after it
         self._tools = {}
         self._dir = None
-        self._folder_watch = None
+        self._reaper = None
 
     def _tool(self, name):
         if name not in self._tools:
@@ -174,7 +148,7 @@ class WaylandSession(ProgramSession):
                               f"installs)\n    seen:     {self.pointer_tool!r}")
         self._dir = tempfile.mkdtemp(prefix="cardtable-wl-")
         try:
-            self._folder_watch = _watch_folder(self._dir)
+            self._reaper = HarnessReaper(self._dir)
             self._start_compositor()
             self._wait_for_compositor()
             self._start_pointer()
@@ -280,9 +254,9 @@ class WaylandSession(ProgramSession):
         if self._dir is not None:
             shutil.rmtree(self._dir, ignore_errors=True)
             self._dir = None
-        if self._folder_watch is not None:
-            self._folder_watch.close()
-            self._folder_watch = None
+        if self._reaper is not None:
+            self._reaper.done()
+            self._reaper = None
         return False
 
     def client_environment(self, extra):

@@ -75,6 +75,55 @@ def read_line(stream, timeout):
     return line
 
 
+# A folder of a session's must go, and what a session started in a process group of its own
+# must end, even when the harness is killed without warning (a CTest timeout): a small
+# process apart from the harness's process tree and session waits for the harness's end of a
+# pipe to close, however the harness ends. Told "done" first, the harness has cleaned up
+# itself; otherwise the reaper ends the group, and takes the folder away once what was killed
+# with the harness has let go of it.
+_REAPER = """
+import os, shutil, signal, sys, time
+if os.fork():
+    os._exit(0)
+os.setsid()
+if sys.stdin.buffer.read() == b"done":
+    sys.exit(0)
+group, folder = int(sys.argv[1]), sys.argv[2]
+if group:
+    try:
+        os.killpg(group, signal.SIGKILL)
+    except OSError:
+        pass
+time.sleep(0.2)
+deadline = time.monotonic() + 10
+while os.path.lexists(folder) and time.monotonic() < deadline:
+    shutil.rmtree(folder, ignore_errors=True)
+    time.sleep(0.1)
+"""
+
+
+class HarnessReaper:
+    """Removes folder, and ends the process group group when one is given, once the harness
+    has ended without saying it is done."""
+
+    def __init__(self, folder, group=0):
+        reaper = subprocess.Popen([sys.executable, "-I", "-c", _REAPER, str(group), folder],
+                                  stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL, start_new_session=True)
+        reaper.wait()
+        self._pipe = reaper.stdin
+
+    def done(self):
+        """The harness has cleaned up after itself: the reaper ends with nothing to do."""
+        if self._pipe is not None:
+            try:
+                self._pipe.write(b"done")
+                self._pipe.close()
+            except BrokenPipeError:
+                pass
+            self._pipe = None
+
+
 def stop_process(process):
     """Ends a process the harness started, asking first and forcing it after five seconds,
     and closes the harness's ends of its pipes."""

@@ -18,6 +18,7 @@ import warnings
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
 import waylandsession  # noqa: E402
+from accessibility_e2e import AccessibilityBus  # noqa: E402
 from waylandsession import WaylandSession  # noqa: E402
 from xsession import CheckFailed, XSession, read_line, wait_until  # noqa: E402
 
@@ -37,14 +38,45 @@ def start_time(pid):
     return None if fields[0] in ("Z", "X") else fields[19]
 
 
+def using(folder):
+    """The live processes that run in folder or were started with it: in their command line
+    or their environment (a runtime folder)."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as command, \
+                    open(f"/proc/{pid}/environ", "rb") as environment:
+                said = command.read() + environment.read()
+        except OSError:
+            continue
+        if folder.encode() in said and start_time(pid) is not None:
+            found.append(int(pid))
+    return found
+
+
 def open_session(kind, logs):
     if kind == "wayland":
         return WaylandSession(SCREEN, logs, POINTER)
+    if kind == "accessibility-bus":
+        return AccessibilityBus(logs)
     return XSession(SCREEN, logs, window_manager=kind == "x-window-manager")
 
 
 def hold(kind, logs):
-    """Opens a session with the program on it, says what it started, and waits to be killed."""
+    """Opens a session with the program on it, says what it started, and waits to be killed.
+    The D-Bus session is held with the program on an X server and read as a screen reader
+    reads it, so that it has started the desktop's accessibility bus and registry."""
+    if kind == "accessibility-bus":
+        with AccessibilityBus(logs) as bus, XSession(SCREEN, logs) as session:
+            os.environ.update(bus.environment())
+            import pyatspi
+            session.start_program(PROGRAM, {**bus.environment(),
+                                            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+            pyatspi.Registry.getDesktop(0)
+            wait_until(lambda: os.path.exists(os.path.join(bus.runtime, "at-spi", "bus")), 10)
+            print(json.dumps({"pids": [bus.daemon.pid, session.program.pid, session.server.pid],
+                              "folder": bus.runtime}), flush=True)
+            time.sleep(600)
     with open_session(kind, logs) as session:
         session.start_program(PROGRAM, {})
         started = [session.program, session.server,
@@ -57,7 +89,8 @@ def hold(kind, logs):
 class KilledHarness(unittest.TestCase):
     """A harness killed without warning, as a CTest timeout kills it, takes everything it
     started with it: servers, window manager, compositor (which runs as another user when the
-    harness is root), pointer and program, and the compositor's folder."""
+    harness is root), pointer, program and D-Bus session with what it started on request, and
+    the folders of the compositor and of the D-Bus session."""
 
     def check_nothing_left(self, kind):
         logs = tempfile.mkdtemp(prefix="cardtable-harness-test-")
@@ -81,6 +114,9 @@ class KilledHarness(unittest.TestCase):
         wait_until(lambda: not left(), 10, 0.05)
         self.assertEqual(left(), [], f"processes of the {kind} session outlive the harness")
         if said["folder"]:
+            wait_until(lambda: not using(said["folder"]), 10, 0.05)
+            self.assertEqual(using(said["folder"]), [],
+                             f"processes of {said['folder']} outlive the harness")
             gone = wait_until(lambda: not os.path.lexists(said["folder"]), 10, 0.05)
             self.assertTrue(gone, f"{said['folder']} outlives the harness")
 
@@ -92,6 +128,9 @@ class KilledHarness(unittest.TestCase):
 
     def test_wayland_session(self):
         self.check_nothing_left("wayland")
+
+    def test_accessibility_bus(self):
+        self.check_nothing_left("accessibility-bus")
 
 
 class SilentPointer(unittest.TestCase):
@@ -132,7 +171,7 @@ class Logs(unittest.TestCase):
     """Each session's processes write their own logs; the harness keeps none of them open."""
 
     def test_no_log_left_open(self):
-        for kind in ("x", "x-window-manager", "wayland"):
+        for kind in ("x", "x-window-manager", "wayland", "accessibility-bus"):
             with self.subTest(kind=kind):
                 logs = tempfile.mkdtemp(prefix="cardtable-harness-test-")
                 self.addCleanup(shutil.rmtree, logs, ignore_errors=True)
