@@ -100,13 +100,18 @@ std::vector<std::uint32_t> ReferenceTurn(const std::vector<std::uint32_t>& Pictu
 // and its threads.
 RotImg::TRenderPaths Paths(Fuzz::TInput& In) {
     constexpr int TileSides[] = {0, -1, 1, 2, 3, 7, 16, 64};
+    // Sides beyond any picture, where a tile's end found by adding the side would overflow.
+    constexpr int HugeTileSides[] = {INT_MAX, INT_MAX - 1, INT_MAX - 15, 32768};
     constexpr int Threads[] = {1, 0, 1, 2};
     const std::uint8_t Byte = In.Byte();
     RotImg::TRenderPaths Paths;
-    Paths.Sampling = static_cast<RotImg::TSampling>(Byte % 3);
+    Paths.Vectors = static_cast<RotImg::TChoice>(Byte % 3);
     Paths.RightAngleCopies = Byte & 4;
     Paths.TileSide = TileSides[(Byte >> 3) & 7];
     Paths.Threads = Threads[(Byte >> 6) & 3];
+    if (const std::uint8_t Huge = In.Byte(); Huge & 1) {
+        Paths.TileSide = HugeTileSides[(Huge >> 1) % std::size(HugeTileSides)];
+    }
     return Paths;
 }
 
@@ -161,12 +166,20 @@ void CheckStridedTurn(const std::vector<std::uint32_t>& Picture, int W, int H, l
     // Quarter turns by whole-line blocks and streaming stores, which the automatic choice keeps
     // for pictures larger than the fuzzer's.
     RotImg::TRenderPaths WholeLines = Chosen;
-    WholeLines.LineBlocks = 1;
-    WholeLines.StreamingStores = 1;
+    WholeLines.LineBlocks = RotImg::TChoice::Always;
+    WholeLines.StreamingStores = RotImg::TChoice::Always;
     Require(RotImg::RotatePixels(PictureView, A, Background, ResultView, WholeLines),
             "a renderable turn by whole-line blocks is refused");
     CheckResult("the turn by whole-line blocks differs from the reference",
                 "the turn by whole-line blocks wrote into a row's gap");
+    // The same blocks staged a band of rows at a time, as on power-of-two widths.
+    RotImg::TRenderPaths Staged = WholeLines;
+    Staged.StagedRows = RotImg::TChoice::Always;
+    Staged.StreamingStores = (Layout & 1) ? RotImg::TChoice::Always : RotImg::TChoice::Never;
+    Require(RotImg::RotatePixels(PictureView, A, Background, ResultView, Staged),
+            "a renderable turn by staged whole-line blocks is refused");
+    CheckResult("the turn by staged whole-line blocks differs from the reference",
+                "the turn by staged whole-line blocks wrote into a row's gap");
     Require(RotImg::RotatePixelsReference(PictureView, A, Background, ResultView),
             "the renderer's own reference refuses a renderable turn");
     CheckResult("the renderer's own reference differs from the definition",

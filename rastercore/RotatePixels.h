@@ -90,37 +90,43 @@ void RotatePixels(const std::uint32_t* Picture, int W, int H, long double Angle,
 bool RotatePixels(TConstRasterView Picture, long double Angle, std::uint32_t Background,
                   TRasterView Result);
 
-// Which way the renderer goes about a turn. Every choice gives the same pixels; the defaults
-// choose by the size of the turned bitmap and by the processor.
-enum class TSampling {
-    Automatic, // vector gathers where the processor has them
-    Portable,  // plain loads, on any processor
-    Vector,    // vector gathers; Portable where the processor has none
-};
+// Which way the renderer goes about a turn. Every choice gives the same pixels; Automatic
+// chooses by the size of the turned bitmap and by the processor.
+enum class TChoice { Automatic, Always, Never };
+
 struct TRenderPaths {
-    TSampling Sampling = TSampling::Automatic;
+    // Vector kernels (gathers, and reversals and transposes in registers) where the processor
+    // has them; Never keeps to plain loads and stores, as on any processor. Always and
+    // Automatic both take the richest kernels the processor runs.
+    TChoice Vectors = TChoice::Automatic;
     // Turns whose factors are exactly 0 and +-1 as row copies, reversals and transposes.
     bool RightAngleCopies = true;
     // Side of the square tiles the result is rendered in, so that the part of the picture a
     // tile samples stays in cache: 0 chooses by the picture's size, below 0 renders whole rows.
+    // Any side is safe: one beyond the turned bitmap is taken as the bitmap's own.
     int TileSide = 0;
     // 0 splits turned bitmaps beyond four million pixels over the processor's cores; n renders
     // on n threads (at most one per row), 1 on the calling thread alone.
     int Threads = 0;
     // Quarter turns by blocks of 16 x 16 that read and write whole cache lines, where the
-    // processor has 16-lane vectors: 0 for pictures too large for a core's own cache, above 0
-    // always, below 0 never (blocks of eight).
-    int LineBlocks = 0;
-    // 0 writes quarter turns of 32 MiB or more around the cache, with streaming stores; above
-    // 0 streams every quarter turn, below 0 none. Only result rows on line boundaries stream.
-    int StreamingStores = 0;
+    // processor has 16-lane vectors (otherwise blocks of eight); Automatic for pictures too
+    // large for a core's own cache.
+    TChoice LineBlocks = TChoice::Automatic;
+    // Quarter turns written around the cache, with streaming stores; Automatic for results of
+    // 32 MiB or more, or of 8 MiB or more whose rows share the cache's sets (see StagedRows).
+    // Only whole lines of the result stream.
+    TChoice StreamingStores = TChoice::Automatic;
+    // Whole-line blocks of quarter turns transposed sixteen result rows at a time into a small
+    // buffer and written out along the rows; Automatic where sixteen rows of the result share
+    // the cache's sets (power-of-two widths) and it is not streamed.
+    TChoice StagedRows = TChoice::Automatic;
 };
 
 // The strided turn along the given paths; answers as the strided RotatePixels does.
 bool RotatePixels(TConstRasterView Picture, long double Angle, std::uint32_t Background,
                   TRasterView Result, const TRenderPaths& Paths);
 
-// Whether this processor has the vector gathers TSampling::Vector uses.
+// Whether this processor has the vector kernels TRenderPaths::Vectors chooses.
 bool VectorSamplingAvailable();
 
 // The same turn computed pixel by pixel as the rule reads, bounds test and all: the plain

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "rastercore/tests/RasterFixtures.h"
 #include "rastercore/RotatePixels.h"
+#include "rastercore/tests/RasterFixtures.h"
 
 using namespace RotImg;
 using RotImgTest::TopDownRaster;
@@ -18,12 +19,33 @@ constexpr std::uint32_t Untouched = 0xBEEF0000u;
 
 enum class TLayout { BottomUp, TopDown };
 
-// Rows three pixels apart from each other's cache lines, or rows of whole 16-pixel lines (the
-// strides of pictures whose sides are powers of two), each followed by a padding line.
-enum class TStrides { Odd, WholeLines };
+// Rows three pixels apart from each other's cache lines, rows of whole 16-pixel lines each
+// followed by a padding line, or rows without gaps (a power-of-two side puts sixteen of them
+// in the same cache sets).
+enum class TStrides { Odd, WholeLines, Exact };
 
 std::ptrdiff_t StrideFor(int Width, TStrides Strides) {
-    return Strides == TStrides::Odd ? Width + 3 : Width + (16 - Width % 16) % 16 + 16;
+    switch (Strides) {
+    case TStrides::Odd:
+        return Width + 3;
+    case TStrides::WholeLines:
+        return Width + (16 - Width % 16) % 16 + 16;
+    case TStrides::Exact:
+        break;
+    }
+    return Width;
+}
+
+const char* StridesName(TStrides Strides) {
+    switch (Strides) {
+    case TStrides::Odd:
+        return " on odd strides";
+    case TStrides::WholeLines:
+        return " on whole-line strides";
+    case TStrides::Exact:
+        break;
+    }
+    return " on rows without gaps";
 }
 
 // The turn along the given paths over padded memory, top-down (negative stride) or bottom-up,
@@ -76,21 +98,34 @@ void PrintTo(const PathCase& Case, std::ostream* Out) {
 // Each path forced on its own, then together. Tiles much smaller than the pictures put tile
 // edges inside spans, inside the picture and beside it.
 const PathCase Paths[] = {
-    {"portable_rows", {TSampling::Portable, false, -1, 1}},
-    {"portable_tiles", {TSampling::Portable, false, 7, 1}},
-    {"vector_rows", {TSampling::Vector, false, -1, 1}},
-    {"vector_tiles", {TSampling::Vector, false, 13, 1}},
-    {"portable_right_angles", {TSampling::Portable, true, -1, 1}},
-    {"vector_right_angles", {TSampling::Vector, true, -1, 1}},
-    {"vector_right_angles_tiles", {TSampling::Vector, true, 5, 1}},
-    {"vector_right_angles_threads", {TSampling::Vector, true, -1, 6}},
-    {"threads_tiles_right_angles", {TSampling::Automatic, true, 11, 3}},
-    {"threads_without_right_angles", {TSampling::Vector, false, -1, 4}},
-    {"eight_row_blocks", {TSampling::Vector, true, -1, 1, -1, -1}},
-    {"line_blocks", {TSampling::Vector, true, -1, 1, 1, -1}},
-    {"line_blocks_streaming", {TSampling::Vector, true, -1, 1, 1, 1}},
-    {"line_blocks_tiles_threads", {TSampling::Automatic, true, 32, 3, 1, 1}},
-    {"portable_line_blocks", {TSampling::Portable, true, 16, 1, 1, 1}},
+    {"portable_rows", {TChoice::Never, false, -1, 1}},
+    {"portable_tiles", {TChoice::Never, false, 7, 1}},
+    {"vector_rows", {TChoice::Always, false, -1, 1}},
+    {"vector_tiles", {TChoice::Always, false, 13, 1}},
+    {"portable_right_angles", {TChoice::Never, true, -1, 1}},
+    {"vector_right_angles", {TChoice::Always, true, -1, 1}},
+    {"vector_right_angles_tiles", {TChoice::Always, true, 5, 1}},
+    {"vector_right_angles_threads", {TChoice::Always, true, -1, 6}},
+    {"threads_tiles_right_angles", {TChoice::Automatic, true, 11, 3}},
+    {"threads_without_right_angles", {TChoice::Always, false, -1, 4}},
+    {"eight_row_blocks", {TChoice::Always, true, -1, 1, TChoice::Never, TChoice::Never}},
+    {"line_blocks", {TChoice::Always, true, -1, 1, TChoice::Always, TChoice::Never}},
+    {"line_blocks_streaming", {TChoice::Always, true, -1, 1, TChoice::Always, TChoice::Always}},
+    {"line_blocks_tiles_threads",
+     {TChoice::Automatic, true, 32, 3, TChoice::Always, TChoice::Always}},
+    {"portable_line_blocks", {TChoice::Never, true, 16, 1, TChoice::Always, TChoice::Always}},
+    {"staged_rows",
+     {TChoice::Always, true, -1, 1, TChoice::Always, TChoice::Never, TChoice::Always}},
+    {"staged_rows_streaming",
+     {TChoice::Always, true, -1, 1, TChoice::Always, TChoice::Always, TChoice::Always}},
+    {"staged_rows_tiles_threads",
+     {TChoice::Automatic, true, 32, 3, TChoice::Always, TChoice::Never, TChoice::Always}},
+    {"line_blocks_in_place",
+     {TChoice::Always, true, -1, 1, TChoice::Always, TChoice::Never, TChoice::Never}},
+    {"huge_tiles", {TChoice::Always, true, INT_MAX, 1}},
+    {"huge_tiles_line_blocks",
+     {TChoice::Always, true, INT_MAX - 1, 1, TChoice::Always, TChoice::Always}},
+    {"huge_tiles_without_right_angles", {TChoice::Automatic, false, INT_MAX, 3}},
     {"automatic", {}},
 };
 
@@ -149,8 +184,7 @@ TEST_P(RenderPath, MatchesThePixelByPixelTurnAtExactAndNearAngles) {
         for (const TStrides Strides : {TStrides::Odd, TStrides::WholeLines}) {
             ASSERT_EQ(TurnAlong(Picture, Expected.Angle, Chosen, Layout, Strides), Expected.Turned)
                 << Picture.Width << "x" << Picture.Height << " at "
-                << static_cast<double>(Expected.Angle)
-                << (Strides == TStrides::Odd ? " on odd strides" : " on whole-line strides");
+                << static_cast<double>(Expected.Angle) << StridesName(Strides);
         }
     }
 }
@@ -175,7 +209,9 @@ TEST_P(RenderPath, MatchesThePixelByPixelTurnOnRandomTurns) {
         }
         const TopDownRaster Picture = RotImgTest::RandomRaster(W, H, Random);
         const TLayout Layout = Trial % 2 == 0 ? TLayout::TopDown : TLayout::BottomUp;
-        const TStrides Strides = Trial % 3 == 0 ? TStrides::WholeLines : TStrides::Odd;
+        const TStrides Strides = Trial % 3 == 0   ? TStrides::WholeLines
+                                 : Trial % 3 == 1 ? TStrides::Odd
+                                                  : TStrides::Exact;
         ASSERT_EQ(TurnAlong(Picture, Angle, Chosen, Layout, Strides),
                   RotImgTest::ReferenceTurn(Picture, Angle, Felt))
             << W << "x" << H << " at " << static_cast<double>(Angle);
@@ -194,9 +230,9 @@ TEST(LargePicture, EveryWayOnSeveralThreadsMatchesThePixelByPixelTurn) {
     const TopDownRaster Picture = RotImgTest::RandomRaster(2200, 2000, Random);
     const PathCase Ways[] = {
         {"automatic", {}},
-        {"portable_rows_on_5_threads", {TSampling::Portable, false, -1, 5}},
-        {"vector_tiles_on_8_threads", {TSampling::Vector, false, 300, 8}},
-        {"right_angle_copies_in_tiles_on_7_threads", {TSampling::Automatic, true, 64, 7}},
+        {"portable_rows_on_5_threads", {TChoice::Never, false, -1, 5}},
+        {"vector_tiles_on_8_threads", {TChoice::Always, false, 300, 8}},
+        {"right_angle_copies_in_tiles_on_7_threads", {TChoice::Automatic, true, 64, 7}},
     };
     for (long double Angle : {30.0L, 270.0L}) {
         const TopDownRaster Expected = RotImgTest::ReferenceTurn(Picture, Angle, Felt);
@@ -208,27 +244,74 @@ TEST(LargePicture, EveryWayOnSeveralThreadsMatchesThePixelByPixelTurn) {
 }
 
 // Power-of-two sides put every row of a block in one cache set, which the automatic choice
-// meets with blocks of whole lines; the side beside it has rows off the line boundaries.
-// Streaming is forced, as the automatic choice streams only results of 32 MiB or more.
+// meets with blocks of whole lines, staged through a small buffer on rows without gaps; the
+// side beside it has rows off the line boundaries. Streaming and staging are also forced, as
+// the automatic choice streams only larger results, and stages only where it does not stream.
 TEST(LargePicture, QuarterAndHalfTurnsMatchThePixelByPixelTurnAtPowerOfTwoSides) {
     std::mt19937 Random(1024);
     for (const SizeCase Size : {SizeCase{1024, 1024}, SizeCase{1000, 1024}}) {
         const TopDownRaster Picture = RotImgTest::RandomRaster(Size.W, Size.H, Random);
         for (long double Angle : {90.0L, -90.0L, 180.0L}) {
             const TopDownRaster Expected = RotImgTest::ReferenceTurn(Picture, Angle, Felt);
-            for (const int Streaming : {0, 1}) {
-                TRenderPaths Chosen;
-                Chosen.StreamingStores = Streaming;
-                for (const TStrides Strides : {TStrides::WholeLines, TStrides::Odd}) {
-                    ASSERT_EQ(TurnAlong(Picture, Angle, Chosen, TLayout::TopDown, Strides),
-                              Expected)
-                        << Size.W << "x" << Size.H << " at " << static_cast<double>(Angle)
-                        << (Streaming ? ", streaming" : "");
+            for (const TChoice Streaming : {TChoice::Automatic, TChoice::Always}) {
+                for (const TChoice Staged : {TChoice::Automatic, TChoice::Always}) {
+                    TRenderPaths Chosen;
+                    Chosen.StreamingStores = Streaming;
+                    Chosen.StagedRows = Staged;
+                    for (const TStrides Strides :
+                         {TStrides::WholeLines, TStrides::Odd, TStrides::Exact}) {
+                        ASSERT_EQ(TurnAlong(Picture, Angle, Chosen, TLayout::TopDown, Strides),
+                                  Expected)
+                            << Size.W << "x" << Size.H << " at " << static_cast<double>(Angle)
+                            << StridesName(Strides)
+                            << (Streaming == TChoice::Always ? ", streaming" : "")
+                            << (Staged == TChoice::Always ? ", staged" : "");
+                    }
                 }
             }
         }
     }
 }
+
+// A tile side is the caller's to choose: one far beyond the picture is the picture's own
+// side, whatever the kernels add to it. The picture is large enough for whole-line blocks and
+// tiles by default, with sides that leave part blocks at every edge.
+struct HugeTileCase {
+    const char* Name;
+    int TileSide;
+};
+void PrintTo(const HugeTileCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+class HugeTileSide : public testing::TestWithParam<HugeTileCase> {};
+
+TEST_P(HugeTileSide, TurnsAsThePixelByPixelTurnDoes) {
+    std::mt19937 Random(1001);
+    const TopDownRaster Picture = RotImgTest::RandomRaster(1001, 1003, Random);
+    for (long double Angle : {90.0L, -90.0L, 270.0L, 180.0L, 30.0L}) {
+        const TopDownRaster Expected = RotImgTest::ReferenceTurn(Picture, Angle, Felt);
+        for (const TChoice LineBlocks : {TChoice::Automatic, TChoice::Never}) {
+            TRenderPaths Chosen;
+            Chosen.TileSide = GetParam().TileSide;
+            Chosen.LineBlocks = LineBlocks;
+            Chosen.Threads = 1;
+            ASSERT_EQ(TurnAlong(Picture, Angle, Chosen, TLayout::TopDown, TStrides::WholeLines),
+                      Expected)
+                << "at " << static_cast<double>(Angle)
+                << (LineBlocks == TChoice::Never ? " by blocks of eight" : "");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tiles, HugeTileSide,
+                         testing::Values(HugeTileCase{"int_max", INT_MAX},
+                                         HugeTileCase{"int_max_less_1", INT_MAX - 1},
+                                         HugeTileCase{"int_max_less_15", INT_MAX - 15},
+                                         HugeTileCase{"two_to_the_30", 1 << 30},
+                                         HugeTileCase{"beyond_the_largest_turn", 32768},
+                                         HugeTileCase{"one_beyond_the_picture", 1004}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 // The plain loop the benchmarks measure the fast paths against is itself the rule.
 TEST(ReferencePath, MatchesThePixelByPixelTurn) {
