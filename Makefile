@@ -51,12 +51,15 @@ bench: deps
 	else echo "make bench: no benchmark is part of this build yet" >&2; exit 1; fi
 	QT_QPA_PLATFORM=offscreen build/release/bench/cardtable_drag_bench $(BENCH_RUNS)
 
-# The README's picture of the window, taken from the real program by the end-to-end harness.
+# The README's pictures of the window, taken from the real program by the end-to-end harness:
+# on a screen of ratio 1 and on one of twice the pixel density.
 screenshot: deps
 	@[ -f build/release/build.ninja ] || cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target cardtable
 	python3 -B e2e/cardtable_e2e.py --program $(PROGRAM) --screenshots build/release/e2e-screenshots \
 	    --window-picture docs/screenshot.png start
+	python3 -B e2e/cardtable_e2e.py --program $(PROGRAM) --screenshots build/release/e2e-screenshots \
+	    --window-picture docs/screenshot@2x.png scaled-start
 
 package: all
 	cd build/release && cpack -G DEB

@@ -93,6 +93,10 @@ TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
     FVerticalScroll->raise();
 
     ImageList1 = Deck::Load();
+    FFinerDeck = Deck::LoadFiner();
+    for (const QPixmap& Glyph : Deck::FinerHelpGlyphs()) {
+        bAide->AddFinerGlyph(Glyph);
+    }
     WireEvents();
     move(ScreenLeft, ScreenTop);
     resize(ClientWidth, ClientHeight);
@@ -145,7 +149,8 @@ void TForm1::FormCreate(Vcl::TObject*) {
     FPicked = -1;
     FDragging = false;
     const int Spacing = static_cast<int>(std::lrint(ImageList1->Width() * 2.0L / 3.0L));
-    const Vcl::TRect Band{5, 5, ImageList1->Width() - 10, ImageList1->Height() - 10};
+    // Built for the screen the window opens on; a move to another screen builds them again.
+    FCardsRatio = devicePixelRatioF();
     for (int Index = 0; Index < FCardCount; ++Index) {
         auto* Card = new RotImg::TRotateImage(this);
         FCards[static_cast<std::size_t>(Index)] = Card;
@@ -160,17 +165,48 @@ void TForm1::FormCreate(Vcl::TObject*) {
         Card->SetAutoSize(true);
         WireCard(Card);
         Vcl::TBitmap Picture;
-        ImageList1->GetBitmap(Index, Picture);
-        // Pure black in the outer band would read as a card where the outline should not.
-        ColorKey::ReplaceColorInFrame(Picture, Vcl::clBlack, Silver, false, Band);
-        ColorKey::EncodeCardIndex(Picture, static_cast<std::uint8_t>(Card->Tag() & 0xFF));
-        // Turned bitmaps are rendered from 32-bit pixels: handing the card its picture in that
-        // form, every colour kept, spares a conversion on each move of a turn.
-        Picture.SetPixelFormat(Vcl::pf32bit);
+        CardPicture(Index, FCardsRatio, Picture);
         Card->Picture()->SetGraphic(&Picture);
     }
     // The help text is a windowed control and always lies above the cards.
     RE1->raise();
+}
+
+void TForm1::CardPicture(int Index, qreal Ratio, Vcl::TBitmap& Picture) const {
+    Deck::GetBitmap(*ImageList1, FFinerDeck, Index, Ratio, Picture);
+    // The band of the picture's edge, at the picture's own density.
+    const qreal Scale = static_cast<qreal>(Picture.Width()) / ImageList1->Width();
+    const auto Pixels = [Scale](int Units) { return static_cast<int>(std::lround(Units * Scale)); };
+    const Vcl::TRect Band{Pixels(5), Pixels(5), Picture.Width() - Pixels(10),
+                          Picture.Height() - Pixels(10)};
+    // Pure black in the outer band would read as a card where the outline should not.
+    ColorKey::ReplaceColorInFrame(Picture, Vcl::clBlack, Silver, false, Band);
+    ColorKey::EncodeCardIndex(Picture, static_cast<std::uint8_t>(Index & 0xFF));
+    // Turned bitmaps are rendered from 32-bit pixels: handing the card its picture in that
+    // form, every colour kept, spares a conversion on each move of a turn.
+    Picture.SetPixelFormat(Vcl::pf32bit);
+}
+
+void TForm1::FollowScreenRatio(qreal Ratio) {
+    if (Ratio == FCardsRatio) {
+        return;
+    }
+    FCardsRatio = Ratio;
+    // A new picture leaves a card's place, angle and order as they are.
+    for (int Index = 0; Index < FCardCount; ++Index) {
+        Vcl::TBitmap Picture;
+        CardPicture(Index, Ratio, Picture);
+        FCards[static_cast<std::size_t>(Index)]->Picture()->SetGraphic(&Picture);
+    }
+}
+
+bool TForm1::event(QEvent* Event) {
+    // A move to a screen of another density tells the window; a density that changes under it
+    // shows at the latest when the window is next painted.
+    if (Event->type() == QEvent::ScreenChangeInternal || Event->type() == QEvent::UpdateRequest) {
+        FollowScreenRatio(devicePixelRatioF());
+    }
+    return QWidget::event(Event);
 }
 
 void TForm1::resizeEvent(QResizeEvent* Event) {

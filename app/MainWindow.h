@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/Deck.h"
 #include "app/TableSurface.h"
 #include "rotimg/RotImg.h"
 #include "ui_MainWindow.h"
@@ -39,6 +40,11 @@ public:
     void bJeuEnEventailClick(Vcl::TObject* Sender);
     void bAideClick(Vcl::TObject* Sender);
 
+    // Every card's picture made again for a screen of device pixel ratio Ratio, each card
+    // keeping its place, angle and order; nothing happens when they are made for it already.
+    void FollowScreenRatio(qreal Ratio);
+    qreal CardsRatio() const { return FCardsRatio; }
+
     // The card-table state.
     int FCardCount = 0;
     bool FDragging = false;
@@ -52,6 +58,7 @@ protected:
     void resizeEvent(QResizeEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
     void changeEvent(QEvent* Event) override;
+    bool event(QEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
@@ -61,11 +68,15 @@ private:
     void UpdateScrollBars();
     long double PointerAngle(Vcl::TObject* Sender, int X, int Y) const;
     void Grab(Vcl::TObject* Sender, int X, int Y);
+    // Card Index's picture for a screen of device pixel ratio Ratio, with the colour key baked in.
+    void CardPicture(int Index, qreal Ratio, Vcl::TBitmap& Picture) const;
 
     QScrollBar* FHorizontalScroll;
     QScrollBar* FVerticalScroll;
     bool FLayingOut = false;
     bool FShownOnce = false;
+    std::vector<Deck::TFinerDeck> FFinerDeck;
+    qreal FCardsRatio = 1; // the screen's device pixel ratio the cards' pictures are made for
 };
 
 // The main window of the running program, as the colour key reads it.

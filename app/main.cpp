@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/Deck.h"
 #include "app/MainWindow.h"
 #include "app/Screen.h"
 #include "vcl/Forms.h"
@@ -13,8 +14,7 @@
 int main(int argc, char** argv) {
     Vcl::TApplication Application(argc, argv);
     Application.Initialize();
-    Q_INIT_RESOURCE(pictures);
-    Application.setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.png")));
+    Application.setWindowIcon(Deck::ProgramIcon());
     // On Wayland the window's application id names the desktop entry a dock takes the
     // icon and name from: the installed cardtable.desktop, whatever the program file is called.
     QGuiApplication::setDesktopFileName(QStringLiteral("cardtable"));

@@ -8,6 +8,8 @@
 #include <QGraphicsView>
 #include <QPaintEvent>
 #include <QRegion>
+#include <QScreen>
+#include <QTemporaryFile>
 #include <QWindow>
 
 #include <cmath>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "BenchSummary.h"
+#include "app/Deck.h"
 #include "app/MainWindow.h"
 #include "vcl/Forms.h"
 
@@ -78,17 +81,44 @@ void Settle() {
     }
 }
 
+// The headless screens the bench runs on: one of ratio 1 and, beside it, one of twice the
+// density, where a drag moves four times the pixels.
+constexpr char ScreensConfiguration[] = R"({"screens": [
+    {"name": "plain", "x": 0, "y": 0, "width": 1280, "height": 800},
+    {"name": "dense", "x": 1280, "y": 0, "width": 2560, "height": 1600}]})";
+
+QScreen* ScreenOfRatio(qreal Ratio) {
+    for (QScreen* Screen : QGuiApplication::screens()) {
+        if (Screen->devicePixelRatio() == Ratio) {
+            return Screen;
+        }
+    }
+    return nullptr;
+}
+
+// Shows a window of the bench on the screen of Ratio, at its place from that screen's corner.
+void ShowOn(QWidget& Window, qreal Ratio) {
+    if (QScreen* Screen = ScreenOfRatio(Ratio)) {
+        Window.setScreen(Screen);
+        Window.move(Window.pos() + Screen->geometry().topLeft());
+    }
+    Window.show();
+}
+
 struct TTable {
     std::unique_ptr<TForm1> Form;
     TPaintCounter Counter;
 
-    TTable() : Form(std::make_unique<TForm1>()) {
-        Form->show();
+    explicit TTable(qreal Ratio) : Form(std::make_unique<TForm1>()) {
+        ShowOn(*Form, Ratio);
         while (Form->windowHandle() == nullptr || !Form->windowHandle()->isExposed()) {
             QCoreApplication::processEvents();
         }
         Settle();
         Counter.Watch(Form.get());
+    }
+    bool AtRatio(qreal Ratio) const {
+        return Form->devicePixelRatioF() == Ratio && Card()->PictureRatio() == std::max(Ratio, 1.0);
     }
     RotImg::TRotateImage* Card() const { return Form->FCards[CardIndex]; }
     QPoint MiddleInWindow() const {
@@ -178,8 +208,12 @@ void MeasureMoves(benchmark::State& State, TTableKind& Table,
 }
 
 void DragTheCard(benchmark::State& State, Vcl::TMouseButton Button, Vcl::TShiftState Held,
-                 TPointerPath Path) {
-    TTable Table;
+                 TPointerPath Path, qreal Ratio) {
+    TTable Table(Ratio);
+    if (!Table.AtRatio(Ratio)) {
+        State.SkipWithError("the window or its cards are not at the screen's ratio");
+        return;
+    }
     const QPoint Middle = Table.MiddleInWindow();
     QPoint Local = Table.PointerTo(Middle + Path(0).toPoint());
     Settle();
@@ -195,12 +229,12 @@ void DragTheCard(benchmark::State& State, Vcl::TMouseButton Button, Vcl::TShiftS
     Table.Form->RotateImage1MouseUp(Table.Card(), Button, {}, Local.x(), Local.y());
 }
 
-void RightDragOfTheCard(benchmark::State& State) {
-    DragTheCard(State, Vcl::mbRight, {Vcl::ssRight}, TurnPath);
+void RightDragOfTheCard(benchmark::State& State, qreal Ratio) {
+    DragTheCard(State, Vcl::mbRight, {Vcl::ssRight}, TurnPath, Ratio);
 }
 
-void LeftDragOfTheCard(benchmark::State& State) {
-    DragTheCard(State, Vcl::mbLeft, {Vcl::ssLeft}, SlidePath);
+void LeftDragOfTheCard(benchmark::State& State, qreal Ratio) {
+    DragTheCard(State, Vcl::mbLeft, {Vcl::ssLeft}, SlidePath, Ratio);
 }
 
 // The same card as an item of a graphics scene, turned and slid the way other card programs
@@ -211,10 +245,11 @@ struct TSceneTable {
     QGraphicsPixmapItem* Item = nullptr;
     TPaintCounter Counter;
 
-    TSceneTable() : Scene(0, 0, 973, 568), View(&Scene) {
+    explicit TSceneTable(qreal Ratio) : Scene(0, 0, 973, 568), View(&Scene) {
+        // The picture drawn for the screen, as a card program that knows the density loads it.
         Vcl::TBitmap Picture;
         const auto Images = std::make_unique<TForm1>();
-        Images->ImageList1->GetBitmap(CardIndex, Picture);
+        Deck::GetBitmap(*Images->ImageList1, Deck::LoadFiner(), CardIndex, Ratio, Picture);
         Item = Scene.addPixmap(QPixmap::fromImage(Picture.Handle()));
         Item->setTransformationMode(Qt::FastTransformation);
         Item->setTransformOriginPoint(Item->boundingRect().center());
@@ -224,7 +259,8 @@ struct TSceneTable {
         View.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         View.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         View.resize(973, 568);
-        View.show();
+        View.move(156, 182);
+        ShowOn(View, Ratio);
         while (View.windowHandle() == nullptr || !View.windowHandle()->isExposed()) {
             QCoreApplication::processEvents();
         }
@@ -234,6 +270,7 @@ struct TSceneTable {
     QPointF Middle() const { return Item->mapToScene(Item->boundingRect().center()); }
     // Places the cursor as the card table's drag does, the headless platform's own move
     // event delivered outside the measured part, so both ways are measured alike.
+    bool AtRatio(qreal Ratio) const { return View.devicePixelRatioF() == Ratio; }
     void PointerToQuietly(QPointF InScene) {
         QCursor::setPos(View.mapToGlobal(View.mapFromScene(InScene)));
         QCoreApplication::processEvents();
@@ -245,9 +282,13 @@ struct TSceneTable {
 
 // The item under the pointer is looked up and changed, as a scene's own drag handler does.
 void DragASceneItem(
-    benchmark::State& State, TPointerPath Path,
+    benchmark::State& State, TPointerPath Path, qreal Ratio,
     const std::function<void(QGraphicsItem& Item, QPointF Start, int Step)>& Change) {
-    TSceneTable Table;
+    TSceneTable Table(Ratio);
+    if (!Table.AtRatio(Ratio)) {
+        State.SkipWithError("the view is not at the screen's ratio");
+        return;
+    }
     const QPointF Middle = Table.Middle();
     const QPointF Start = Table.Item->pos();
     MeasureMoves(
@@ -259,14 +300,14 @@ void DragASceneItem(
         });
 }
 
-void RightDragOfASceneItem(benchmark::State& State) {
-    DragASceneItem(State, TurnPath, [](QGraphicsItem& Item, QPointF, int Step) {
+void RightDragOfASceneItem(benchmark::State& State, qreal Ratio) {
+    DragASceneItem(State, TurnPath, Ratio, [](QGraphicsItem& Item, QPointF, int Step) {
         Item.setRotation(Step * TurnDegreesPerMove);
     });
 }
 
-void LeftDragOfASceneItem(benchmark::State& State) {
-    DragASceneItem(State, SlidePath, [](QGraphicsItem& Item, QPointF Start, int Step) {
+void LeftDragOfASceneItem(benchmark::State& State, qreal Ratio) {
+    DragASceneItem(State, SlidePath, Ratio, [](QGraphicsItem& Item, QPointF Start, int Step) {
         Item.setPos(Start + SlidePath(Step));
     });
 }
@@ -275,7 +316,7 @@ void LeftDragOfASceneItem(benchmark::State& State) {
 // as where it keeps 8 bits a channel, and rendered afresh, as on a 16-bit display.
 void ReadTheColour(benchmark::State& State,
                    std::optional<QRgb> (*Read)(QWidget& Window, QPoint Local)) {
-    TTable Table;
+    TTable Table(1);
     const QPoint Middle = Table.MiddleInWindow();
     const std::optional<QRgb> Expected = ShownPixel(*Table.Form, Middle);
     for (auto _ : State) {
@@ -313,7 +354,8 @@ void PrintDragTable(const BenchSummary::TCollectingReporter& Reporter) {
     if (Stored > 0 && Rendered > 0) {
         std::printf("colour_read  rendered CPU / backing store CPU = %.2f\n", Rendered / Stored);
     }
-    for (const std::string Move : {"right_drag", "left_drag"}) {
+    for (const std::string Move :
+         {"right_drag", "left_drag", "right_drag_at_ratio_2", "left_drag_at_ratio_2"}) {
         const double Ours = Cpu[Move + "/card_table"];
         const double Theirs = Cpu[Move + "/graphics_view_item"];
         if (Ours > 0 && Theirs > 0) {
@@ -327,24 +369,29 @@ void PrintDragTable(const BenchSummary::TCollectingReporter& Reporter) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The headless platform with a screen of each ratio, whatever platform was asked for.
+    QTemporaryFile Screens;
+    if (!Screens.open() || Screens.write(ScreensConfiguration) < 0 || !Screens.flush()) {
+        std::fprintf(stderr, "the screens' configuration could not be written\n");
+        return 1;
     }
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + Screens.fileName().toLocal8Bit());
+    qputenv("QT_SCREEN_SCALE_FACTORS", "plain=1;dense=2");
     Vcl::TApplication Application(argc, argv);
     Application.Initialize();
     benchmark::Initialize(&argc, argv);
-    benchmark::RegisterBenchmark("right_drag/card_table", RightDragOfTheCard)
-        ->Unit(benchmark::kMicrosecond)
-        ->MeasureProcessCPUTime();
-    benchmark::RegisterBenchmark("right_drag/graphics_view_item", RightDragOfASceneItem)
-        ->Unit(benchmark::kMicrosecond)
-        ->MeasureProcessCPUTime();
-    benchmark::RegisterBenchmark("left_drag/card_table", LeftDragOfTheCard)
-        ->Unit(benchmark::kMicrosecond)
-        ->MeasureProcessCPUTime();
-    benchmark::RegisterBenchmark("left_drag/graphics_view_item", LeftDragOfASceneItem)
-        ->Unit(benchmark::kMicrosecond)
-        ->MeasureProcessCPUTime();
+    for (const qreal Ratio : {1.0, 2.0}) {
+        const std::string AtRatio = Ratio == 1 ? "" : "_at_ratio_2";
+        const auto Register = [&](const std::string& Name, void (*Drag)(benchmark::State&, qreal)) {
+            benchmark::RegisterBenchmark(Name.c_str(), Drag, Ratio)
+                ->Unit(benchmark::kMicrosecond)
+                ->MeasureProcessCPUTime();
+        };
+        Register("right_drag" + AtRatio + "/card_table", RightDragOfTheCard);
+        Register("right_drag" + AtRatio + "/graphics_view_item", RightDragOfASceneItem);
+        Register("left_drag" + AtRatio + "/card_table", LeftDragOfTheCard);
+        Register("left_drag" + AtRatio + "/graphics_view_item", LeftDragOfASceneItem);
+    }
     benchmark::RegisterBenchmark("colour_read/backing_store", ColourFromTheStore)
         ->Unit(benchmark::kMicrosecond)
         ->MeasureProcessCPUTime();

@@ -14,8 +14,8 @@ import traceback
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from waylandsession import WaylandSession  # noqa: E402
-from xsession import (CheckFailed, Screen, XSession, exit_on_signals, require,  # noqa: E402
-                      wait_until)
+from xsession import (CheckFailed, ScaledXSession, Screen, XSession,  # noqa: E402
+                      exit_on_signals, require, wait_until)
 
 CARD_COUNT = 5
 KING = 4
@@ -407,19 +407,6 @@ def check_row_at_start(table, screen):
     return cards
 
 
-def check_two_by_two(table, screen, cards):
-    """At twice the density every card pixel is a 2 x 2 block of one colour."""
-    broken = []
-    for index, pixels in cards.items():
-        for (x, y), colour in pixels.items():
-            bx, by = x - x % 2, y - y % 2
-            block = {table.client(screen, bx + dx, by + dy) for dx in (0, 1) for dy in (0, 1)}
-            if len(block) != 1:
-                broken.append((index, x, y))
-    require(not broken, "every card pixel is an exact 2 x 2 block", "no mixed blocks",
-            f"{len(broken)} mixed, e.g. {broken[:3]}")
-
-
 def check_window_and_table(table, screen):
     outer, client = table.placed()
     seen = table.drawn_area(screen)
@@ -453,17 +440,20 @@ def slide(table, screen, cards, index, offset):
     return table.changed(screen, "slid", f"card {index} slides under a left drag")
 
 
-def check_slid(table, before_cards, after_cards, index, offset):
-    """Exactly the pixels of card index moved by offset; the other cards kept theirs."""
+def check_slid(table, before_cards, after_cards, index, offset, slack=0):
+    """Exactly the pixels of card index moved by offset (all but a share slack of them, where
+    the screen resamples what the program drew); the other cards kept theirs."""
     dx, dy = offset
     moved = {(x + dx, y + dy): c for (x, y), c in before_cards[index].items()}
     seen = after_cards[index]
     missing = [p for p in moved if moved[p] != seen.get(p)]
     extra = [p for p in seen if p not in moved]
-    require(not missing and not extra, f"card {index}'s pixels moved by {offset}",
+    require(len(missing) + len(extra) <= slack * len(moved),
+            f"card {index}'s pixels moved by {offset}"
+            + (f", all but {slack:.1%} of them" if slack else ""),
             f"{len(moved)} px at {bounding_box(moved)}",
             f"{len(seen)} px at {bounding_box(seen) if seen else '-'}, "
-            f"{len(missing)} missing, {len(extra)} extra")
+            f"{len(missing)} missing, {len(extra)} extra {sorted(missing)[:25]} {extra}")
     for other in range(CARD_COUNT):
         if other == index:
             continue
@@ -930,23 +920,6 @@ def scenario_title(table, screen):
             "blank", repr(title))
 
 
-def scenario_scaled_start(table, screen):
-    """At twice the density: the window in place, every card found by its colour key, in
-    exact 2 x 2 blocks."""
-    cards = check_start(table, screen)
-    check_two_by_two(table, screen, cards)
-
-
-def scenario_scaled_slide(table, screen):
-    """At twice the density a left drag by (10, 5) moves the king by (20, 10) device pixels."""
-    before = check_start(table, screen)
-    offset = table.s(10, 5)
-    after_screen = slide(table, screen, before, KING, offset)
-    after = table.cards(after_screen, leave_out=[table.help_box()])
-    check_slid(table, before, after, KING, offset)
-    check_two_by_two(table, after_screen, after)
-
-
 CARD_NUMBER_BOX = 88  # the first label's caption ends before this box
 INK = 450  # text ink: a pixel whose three channels add up to less; the bar's silver adds to 576
 
@@ -978,49 +951,154 @@ def scenario_captions(table, screen):
                 f"ink from x {ink[0]} to {ink[-1]}" if ink else "no ink")
 
 
-def check_exact_blocks(table, units, device, cards):
-    """At a fractional scale each unit of the table shows as a block of one or two device
-    pixels a side, all of the unit's own colour; a device pixel that straddles two units
-    takes the colour of one of them, never a blend."""
+# How much finer than a unit the king must show on a denser screen, at a whole scale and at
+# one between: shares that the king's picture drawn at 96 dpi shows as none at all, on any
+# screen, at rest or turned. Between whole scales a unit is one or two device pixels wide,
+# and only the finer drawing's detail that the nearest-neighbour step keeps can show.
+FINER_DETAIL = {True: 0.02, False: 0.001}
+# The share of a card's pixels a compositor that resamples the program's buffer may show from
+# a neighbouring buffer pixel, at places where a device pixel's middle meets two of them.
+RESAMPLING_SLACK = 0.002
+
+
+def device_origin(session):
+    """Where the session counts its units from: a device pixel and the unit that lies there."""
+    return session.window_origin() if hasattr(session, "window_origin") else ((0, 0), (0, 0))
+
+
+def king_device_area(table, angle, margin=3):
+    """The device pixels that lie, margin units in from its edges, on the king's picture
+    upright in its place or turned counter-clockwise by angle about its square's middle."""
     scale = table.session.scale
+    (ox, oy), (ux, uy) = device_origin(table.session)
+    left, top, size, _ = table.square(KING)
+    centre = (table.origin[0] + left + size / 2, table.origin[1] + top + size / 2)
+    a = math.radians(angle)
+    reach = math.hypot(*PICTURE) / 2
+    x0 = math.floor(ox + (centre[0] - reach - ux) * scale)
+    y0 = math.floor(oy + (centre[1] - reach - uy) * scale)
+    x1 = math.ceil(ox + (centre[0] + reach - ux) * scale)
+    y1 = math.ceil(oy + (centre[1] + reach - uy) * scale)
+    area = set()
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            # The device pixel's middle, in units.
+            dx = (x + 0.5 - ox) / scale + ux - centre[0]
+            dy = (y + 0.5 - oy) / scale + uy - centre[1]
+            u = dx * math.cos(a) - dy * math.sin(a)
+            v = dx * math.sin(a) + dy * math.cos(a)
+            if abs(u) <= PICTURE[0] / 2 - margin and abs(v) <= PICTURE[1] / 2 - margin:
+                area.add((x, y))
+    return area
+
+
+def finer_detail(table, device, units, angle):
+    """How much detail finer than a unit the king shows on the device: at a whole scale the
+    share of its units (blocks of scale x scale device pixels) that are not one colour; at
+    a scale between, where units are one or two device pixels wide, the share of its device
+    pixels whose colour is that of no unit they lie on. A picture drawn at 96 dpi and scaled
+    up shows none of either."""
+    scale = table.session.scale
+    (ox, oy), (ux, uy) = device_origin(table.session)
+    area = king_device_area(table, angle)
+    if scale == int(scale):
+        step = int(scale)
+        corners = {(x - (x - ox) % step, y - (y - oy) % step) for x, y in area}
+        blocks = [(bx, by) for bx, by in corners
+                  if all((bx + i, by + j) in area for i in range(step) for j in range(step))]
+        mixed = sum(1 for bx, by in blocks
+                    if len({device.at(bx + i, by + j) for i in range(step)
+                            for j in range(step)}) > 1)
+        return f"{step} x {step} blocks mixed", mixed / max(len(blocks), 1)
+
+    def under(value, origin, unit_origin):
+        return {math.floor((value - origin) / scale) + unit_origin,
+                math.floor((value + 1 - origin) / scale - 1e-9) + unit_origin}
+    off = sum(1 for x, y in area
+              if device.at(x, y) not in {units.at(a, b) for a in under(x, ox, ux)
+                                         for b in under(y, oy, uy)})
+    return "device pixels of no unit's colour", off / max(len(area), 1)
+
+
+def check_finer_detail(table, device, units, angle):
+    what, share = finer_detail(table, device, units, angle)
+    way = f"turned by {angle:g}°" if angle else "at rest"
+    least = FINER_DETAIL[table.session.scale == int(table.session.scale)]
+    require(share >= least,
+            f"the king {way} shows detail finer than a unit at scale {table.session.scale:g}",
+            f"at least {least:.1%} {what}", f"{share:.2%}")
+
+
+def device_cards(table, device):
+    """Every device pixel of the table that decodes to a card: card -> {(x, y): colour}."""
+    scale = table.session.scale
+    (ox, oy), (ux, uy) = device_origin(table.session)
     left, top = table.origin
-
-    def under(value):
-        return {math.floor(value / scale), math.floor((value + 1) / scale - 1e-9)}
-    broken, seen = [], 0
-    for index, pixels in cards.items():
-        for x, y in pixels:
-            ux, uy = left + x, top + y
-            for dy in range(math.floor(uy * scale), math.ceil((uy + 1) * scale)):
-                for dx in range(math.floor(ux * scale), math.ceil((ux + 1) * scale)):
-                    seen += 1
-                    allowed = {units.at(a, b) for a in under(dx) for b in under(dy)}
-                    if device.at(dx, dy) not in allowed:
-                        broken.append((index, dx, dy))
-    require(seen and not broken, f"every card unit shows in exact blocks at scale {scale:g}",
-            "each device pixel the colour of a unit under it",
-            f"{len(broken)} of {seen} device px off, e.g. {broken[:3]}")
+    x0 = math.ceil(ox + (left - ux) * scale)
+    x1 = math.floor(ox + (left + CLIENT_SIZE[0] - ux) * scale)
+    y0 = math.ceil(oy + (top + TOP_BAR - uy) * scale)
+    y1 = math.floor(oy + (top + STATUS_TOP - uy) * scale)
+    hx, hy, hw, hh = table.help_box()
+    help_box = (math.floor(ox + (left + hx - ux) * scale), math.floor(oy + (top + hy - uy) * scale),
+                math.ceil(hw * scale) + 1, math.ceil(hh * scale) + 1)
+    found = {index: {} for index in range(CARD_COUNT)}
+    for y in range(y0, y1):
+        for dx, colour in enumerate(device.row(y, x0, x1)):
+            index = DECODE[colour]
+            if index >= 0 and not inside(help_box, x0 + dx, y):
+                found[index][(x0 + dx, y)] = colour
+    return found
 
 
-def scenario_fractional_start(table, screen):
-    """At a fractional output scale: every card found by its colour key, in exact blocks."""
+def incline_king(table, screen, angle):
+    table.activate()
+    table.session.type(f"{angle:g}")
+    table.session.key("Tab")
+    table.session.type("5")
+    table.session.key("Return")
+    return table.changed(screen, f"king-at-{angle:g}", "Enter inclines the card")
+
+
+def scenario_dense_start(table, screen):
+    """On a denser screen every card is found by its colour key, and inside the king detail
+    finer than a unit shows, at rest and turned by 37.5° about its middle."""
+    check_start(table, screen)
     device = table.keep(table.session.grab_device(), "device-pixels")
-    units = table.session.units(device)
-    cards = check_start(table, units)
-    check_exact_blocks(table, units, device, cards)
+    check_finer_detail(table, device, table.session.units(device), 0)
+    after = incline_king(table, screen, 37.5)
+    check_king_inclined(table, after, 37.5)
+    device = table.keep(table.session.grab_device(), "turned-device-pixels")
+    check_finer_detail(table, device, table.session.units(device), 37.5)
+    cards = table.cards(table.session.units(device), leave_out=[table.help_box()])
+    require(all(cards[index] for index in range(CARD_COUNT)),
+            "every card is still found by its colour key", "pixels of all five cards",
+            describe_cards(cards))
 
 
-def scenario_fractional_slide(table, screen):
-    """At a fractional output scale a left drag by (10, 5) units moves the king by exactly
-    that, every card still in exact blocks."""
+def scenario_dense_slide(table, screen):
+    """On a denser screen a left drag by (20, 8) units moves exactly the king's pixels, unit
+    by unit and device pixel by device pixel."""
     before = check_start(table, screen)
-    offset = (10, 5)
+    before_device = device_cards(table, table.session.grab_device())
+    offset = (20, 8)
     slide(table, screen, before, KING, offset)
-    device = table.session.grab_device()
-    units = table.session.units(device)
-    after = table.cards(units, leave_out=[table.help_box()])
+    device = table.keep(table.session.grab_device(), "slid-device-pixels")
+    after = table.cards(table.session.units(device), leave_out=[table.help_box()])
+    if getattr(table.session, "resamples", False):
+        # What the compositor shows is its own resampling of the program's pixels.
+        check_slid(table, before, after, KING, offset, RESAMPLING_SLACK)
+        return
     check_slid(table, before, after, KING, offset)
-    check_exact_blocks(table, units, device, after)
+    scale = table.session.scale
+    shift = (round(offset[0] * scale), round(offset[1] * scale))
+    moved = {(x + shift[0], y + shift[1]): c for (x, y), c in before_device[KING].items()}
+    seen = device_cards(table, device)[KING]
+    wrong = [p for p in moved if seen.get(p) != moved[p]]
+    extra = [p for p in seen if p not in moved]
+    require(moved and not wrong and not extra,
+            f"the king's device pixels moved by {shift}, colour for colour",
+            f"{len(moved)} px at {bounding_box(moved) if moved else '-'}",
+            f"{len(seen)} px, {len(wrong)} not moved so, {len(extra)} extra")
 
 
 def scenario_slide_out(table, screen):
@@ -1250,11 +1328,15 @@ SCENARIOS = {
     "close": (scenario_close, 1),
     "title": (scenario_title, 1),
     "captions": (scenario_captions, 1),
-    "scaled-start": (scenario_scaled_start, 2),
-    "scaled-slide": (scenario_scaled_slide, 2),
+    "scaled-start": (scenario_dense_start, 2),
+    "scaled-slide": (scenario_dense_slide, 2),
     "16-bit": (scenario_16_bit, 1),
     "palette-screen": (scenario_palette_screen, 1),
 }
+# The scales between, where a unit of the table is one or two device pixels wide.
+for _scale in (1.25, 1.5, 1.75):
+    SCENARIOS[f"scaled-start-{_scale:g}"] = (scenario_dense_start, _scale)
+    SCENARIOS[f"scaled-slide-{_scale:g}"] = (scenario_dense_slide, _scale)
 
 # The screens of fewer bits a pixel than the usual 24.
 SCREEN_DEPTHS = {"16-bit": 16, "palette-screen": 8}
@@ -1275,8 +1357,10 @@ WAYLAND_SCENARIOS["wayland-slide-out"] = (scenario_slide_out, 1)
 WAYLAND_SCENARIOS["wayland-window-position"] = (scenario_window_position, 1)
 WAYLAND_SCENARIOS["wayland-application-id"] = (scenario_application_id, 1)
 WAYLAND_SCENARIOS["wayland-own-frame-close"] = (scenario_own_frame, 1)
-WAYLAND_SCENARIOS["wayland-scaled-start"] = (scenario_fractional_start, 1.5)
-WAYLAND_SCENARIOS["wayland-scaled-slide"] = (scenario_fractional_slide, 1.5)
+WAYLAND_SCENARIOS["wayland-scaled-start"] = (scenario_dense_start, 1.5)
+WAYLAND_SCENARIOS["wayland-scaled-slide"] = (scenario_dense_slide, 1.5)
+WAYLAND_SCENARIOS["wayland-scaled-start-2"] = (scenario_dense_start, 2)
+WAYLAND_SCENARIOS["wayland-scaled-slide-2"] = (scenario_dense_slide, 2)
 
 
 def run(name, program, shots, pointer=None, window_manager=False, window_picture=None):
@@ -1300,9 +1384,14 @@ def run(name, program, shots, pointer=None, window_manager=False, window_picture
                                  client_frames=scenario is scenario_own_frame)
         scale = 1
     else:
-        env = {"QT_SCALE_FACTOR": "2"} if scale == 2 else {}
-        session = XSession(DENSE_SCREEN if scale == 2 else NORMAL_SCREEN, logs,
-                           window_manager, SCREEN_DEPTHS.get(name, 24))
+        env = {}
+        if scale == 1:
+            session = XSession(NORMAL_SCREEN, logs, window_manager,
+                               SCREEN_DEPTHS.get(name, 24))
+        else:
+            # The session gives the screen in the program's units, whatever its scale.
+            session = ScaledXSession(DENSE_SCREEN, logs, scale)
+            scale = 1
     with session:
         table = Table(session, scale, shots, prefix)
         try:
@@ -1322,9 +1411,15 @@ def run(name, program, shots, pointer=None, window_manager=False, window_picture
 
 
 def keep_window(table, screen, path):
-    """The window alone, as the project shows it to newcomers."""
+    """The window alone, as the project shows it to newcomers, every pixel of its screen."""
     left, top = table.origin
     width, height = table.s(*CLIENT_SIZE)
+    scale = getattr(table.session, "scale", 1)
+    if scale != 1:
+        screen = table.session.grab_device()
+        (ox, oy), (ux, uy) = device_origin(table.session)
+        left, top = ox + round((left - ux) * scale), oy + round((top - uy) * scale)
+        width, height = round(width * scale), round(height * scale)
     pixels = array.array("I")
     for y in range(top, top + height):
         pixels.extend(screen.row(y, left, left + width))

@@ -14,7 +14,8 @@ import sys
 import tempfile
 
 from xsession import (CheckFailed, HarnessReaper, ProgramSession, Screen, _tool,
-                      read_line, session_environment, start_logged, stop_process, wait_until)
+                      read_line, session_environment, start_logged, stop_process, units_of,
+                      wait_until)
 
 # The compositor refuses to run as root: run by root, it runs under the unprivileged
 # "nobody" ids; run by anyone else, as that user.
@@ -97,12 +98,6 @@ def parse_ppm(data):
     return Screen(width, height, pixels)
 
 
-def unit_pixel(unit, scale):
-    """The device pixel that lies wholly inside a unit (a pixel of the desktop's own
-    coordinates) at a scale of 1, 1.5 or 2: the one under the unit's middle."""
-    return int((unit + 0.5) * scale)
-
-
 class WaylandSession(ProgramSession):
     """A headless sway with one output, and the program started on it with Qt's Wayland
     platform. Positions are in the desktop's own units, which at a fractional output scale
@@ -120,6 +115,11 @@ class WaylandSession(ProgramSession):
         self.device_size = tuple(round(v * scale) for v in screen_size)
         self.log_dir = log_dir
         self.scale = scale
+        # Between whole scales the compositor resamples each window's buffer, drawn at the
+        # next whole scale, by nearest neighbour: a device pixel whose middle falls on the
+        # boundary of two buffer pixels may show either, as the part of the screen it
+        # redraws happens to begin.
+        self.resamples = scale != int(scale)
         # Whether windows draw their own frames, as where the compositor draws none.
         self.client_frames = client_frames
         self.pointer_tool = pointer_tool
@@ -322,15 +322,7 @@ class WaylandSession(ProgramSession):
 
     def units(self, device):
         """A reading of the output, unit by unit."""
-        if self.scale == 1:
-            return device
-        width, height = self.screen_size
-        columns = [unit_pixel(x, self.scale) for x in range(width)]
-        pixels = array.array("I", bytes(4 * width * height))
-        for y in range(height):
-            row = device.row(unit_pixel(y, self.scale), 0, device.width)
-            pixels[y * width:(y + 1) * width] = array.array("I", (row[x] for x in columns))
-        return Screen(width, height, pixels)
+        return units_of(device, self.scale, self.screen_size)
 
     def grab_device(self):
         result = subprocess.run([self._tool("grim"), "-t", "ppm", "-"], capture_output=True,

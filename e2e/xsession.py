@@ -5,6 +5,7 @@ xdotool and the real screen read back through xwd."""
 import array
 import ctypes
 import ctypes.util
+import math
 import os
 import select
 import shutil
@@ -665,3 +666,88 @@ class XSession(ProgramSession):
 
     def close(self, window):
         send_close_request(self.display, window)
+
+
+def unit_pixel(unit, scale):
+    """The device pixel that lies wholly inside a unit (a pixel of the desktop's own
+    coordinates) at a scale of 1 to 2: the one under the unit's middle."""
+    return math.floor((unit + 0.5) * scale)
+
+
+def units_of(device, scale, size, origin=(0, 0), unit_origin=(0, 0)):
+    """A reading of the screen unit by unit: each unit's colour is that of the device pixel
+    under its middle. Units are counted from unit_origin, which lies at device pixel origin:
+    the top-left of a window whose place in units is not a whole number of device pixels."""
+    if scale == 1:
+        return device
+    width, height = size
+
+    def device_pixel(unit, axis, limit):
+        return min(max(origin[axis] + unit_pixel(unit - unit_origin[axis], scale), 0), limit - 1)
+    columns = [device_pixel(x, 0, device.width) for x in range(width)]
+    pixels = array.array("I", bytes(4 * width * height))
+    for y in range(height):
+        row = device.row(device_pixel(y, 1, device.height), 0, device.width)
+        pixels[y * width:(y + 1) * width] = array.array("I", (row[x] for x in columns))
+    return Screen(width, height, pixels)
+
+
+class ScaledXSession(XSession):
+    """The private X server for a program scaled by QT_SCALE_FACTOR. Positions are in the
+    program's own units, which at a scale other than 1 are not device pixels: grab() gives
+    the screen unit by unit, grab_device() as the server holds it. Units are counted from the
+    program's window once it shows, whose place may fall between device pixels."""
+
+    def __init__(self, screen_size, log_dir, scale):
+        super().__init__(screen_size, log_dir)
+        self.device_size = screen_size
+        self.scale = scale
+        self.units_size = tuple(int(v / scale) for v in screen_size)
+        self._origin = None  # the window's top-left: device pixel, unit
+
+    def program_environment(self, extra):
+        return self.environment({"QT_SCALE_FACTOR": f"{self.scale:g}", **extra})
+
+    def window_origin(self):
+        if self._origin is None and self.program is not None and self.program.poll() is None:
+            windows = self.visible_windows()
+            area = self.properties.area(windows[0]) if windows else None
+            if area is not None:
+                device = area[:2]
+                self._origin = device, tuple(round(v / self.scale) for v in device)
+        return self._origin or ((0, 0), (0, 0))
+
+    def _device(self, x, y):
+        device, unit = self.window_origin()
+        return (device[0] + unit_pixel(x - unit[0], self.scale),
+                device[1] + unit_pixel(y - unit[1], self.scale))
+
+    def window_geometry(self, window):
+        x, y, width, height = super().window_geometry(window)
+        device, unit = self.window_origin()
+        place = unit if (x, y) == device else (round(x / self.scale), round(y / self.scale))
+        return (*place, round(width / self.scale), round(height / self.scale))
+
+    def grab_device(self):
+        return super().grab()
+
+    def grab(self):
+        return self.units(self.grab_device())
+
+    def units(self, device):
+        return units_of(device, self.scale, self.units_size, *self.window_origin())
+
+    def grab_window(self, window):
+        x, y, width, height = self.window_geometry(window)
+        screen = self.grab()
+        pixels = [v for row in range(y, y + height) for v in screen.row(row, x, x + width)]
+        return Screen(width, height, array.array("I", pixels))
+
+    def move(self, x, y):
+        super().move(*self._device(x, y))
+
+    def click(self, x, y):
+        super().click(*self._device(x, y))
+
+    def double_click(self, x, y):
+        super().double_click(*self._device(x, y))

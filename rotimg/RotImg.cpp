@@ -35,6 +35,11 @@ bool HoldsBlueGreenRedX(QImage::Format Format) {
            Format == QImage::Format_ARGB32_Premultiplied;
 }
 
+// A bitmap drawn for a denser screen carries its device pixels per unit; anything else is at 1.
+qreal DevicePixelRatioOf(const Vcl::TBitmap& Source) {
+    return std::max<qreal>(Source.Handle().devicePixelRatio(), 1);
+}
+
 bool DrawsItselfTransparently(const Vcl::TGraphic* Graphic) {
     return dynamic_cast<const Vcl::TMetafile*>(Graphic) != nullptr ||
            dynamic_cast<const Vcl::TIcon*>(Graphic) != nullptr;
@@ -95,6 +100,8 @@ TurnedBitmap(const Vcl::TBitmap& Bitmap, Vcl::TColor BkColor, long double Angle,
     const TConstRasterView Picture{
         reinterpret_cast<const std::uint32_t*>(Source->constScanLine(H - 1)),
         -static_cast<std::ptrdiff_t>(Source->bytesPerLine() / 4), W, H};
+    // The turn of a picture drawn for a denser screen is shown on that screen too.
+    Turned.setDevicePixelRatio(Source->devicePixelRatio());
     const TRasterView Out{reinterpret_cast<std::uint32_t*>(Turned.scanLine(Size.Height - 1)),
                           -static_cast<std::ptrdiff_t>(Turned.bytesPerLine() / 4), Size.Width,
                           Size.Height};
@@ -190,24 +197,23 @@ void TRotateImage::PictureChanged(Vcl::TObject*) {
             if (!DrawsItselfTransparently(Graphic)) {
                 Graphic->SetTransparent(FTransparent); // its change notice returns at once
             }
-            FDiagonal = DiagonalSize(Graphic->Width(), Graphic->Height());
-        } else {
-            FDiagonal = 0;
         }
         PrepareSource();
+        FDiagonal = Graphic != nullptr ? DiagonalSize(FUnits.width(), FUnits.height()) : 0;
         if (!UpdateRotatedBitmap()) {
             // The turned bitmap it had shows another picture: with no memory to turn the new
             // one, the card shows none until its next change.
             FRotated->SetWidth(0);
             FRotated->SetHeight(0);
             FOutlined.reset();
+            FDeviceOutline.reset();
         }
         FCacheFlags = 0;
         if (AutoSize() && FDiagonal != 0) {
             if (FUniqueSize) {
                 SetBounds(Left(), Top(), FDiagonal, FDiagonal);
             } else {
-                SetBounds(Left(), Top(), FRotated->Width(), FRotated->Height());
+                SetBounds(Left(), Top(), TurnedSize().width(), TurnedSize().height());
             }
         }
     }
@@ -237,6 +243,26 @@ void TRotateImage::PrepareSource() {
     }
     FOwnedSource = std::move(NewOwned);
     FSource = NewSource;
+    // Every figure of the control is in units of a screen of ratio 1: a picture drawn for a
+    // denser one counts its pixels over the ratio, to the nearest unit.
+    FRatio = FSource != nullptr ? DevicePixelRatioOf(*FSource) : 1;
+    if (FSource == nullptr) {
+        FUnits = {Graphic != nullptr ? Graphic->Width() : 0,
+                  Graphic != nullptr ? Graphic->Height() : 0};
+    } else if (FRatio == 1) {
+        FUnits = {FSource->Width(), FSource->Height()};
+    } else {
+        FUnits = {static_cast<int>(std::lround(FSource->Width() / FRatio)),
+                  static_cast<int>(std::lround(FSource->Height() / FRatio))};
+    }
+}
+
+QSize TRotateImage::TurnedSize() const {
+    if (FRatio == 1 || FRotated->Empty()) {
+        return {FRotated->Width(), FRotated->Height()};
+    }
+    const TRasterSize Turned = RotatedSize(FUnits.width(), FUnits.height(), FAngle);
+    return {Turned.Width, Turned.Height};
 }
 
 bool TRotateImage::UpdateRotatedBitmap() {
@@ -257,6 +283,7 @@ bool TRotateImage::UpdateRotatedBitmap() {
     Turned->SetTransparent(FSource->Transparent());
     FRotated = std::move(Turned);
     FOutlined.reset();
+    FDeviceOutline.reset();
     return true;
 }
 
@@ -274,7 +301,7 @@ void TRotateImage::SetAngle(long double Value) {
     // Only the old and the new turned picture need painting again: a drag turns a card on
     // every move, and the rest of its square shows what lies beneath. Their bounding box is
     // cheaper to repaint than the two outlines themselves, whose regions are a rectangle a row.
-    const QRect Before = PaintedRegion().boundingRect();
+    const QRect Before = RepaintedBox();
     if (!UpdateRotatedBitmap()) {
         // No memory for the new turn: the card keeps the picture it shows, at the angle it
         // shows it, still found by its colours, and the next change of angle tries again.
@@ -285,7 +312,7 @@ void TRotateImage::SetAngle(long double Value) {
     if (AutoSize() && !FUniqueSize) {
         AdjustSize();
     }
-    update(Before | PaintedRegion().boundingRect());
+    update(Before | RepaintedBox());
     DoRotation();
 }
 
@@ -377,10 +404,10 @@ bool TRotateImage::CanAutoSize(int& NewWidth, int& NewHeight) {
     }
     const Vcl::TAlign Alignment = Align();
     if (Alignment == Vcl::alNone || Alignment == Vcl::alLeft || Alignment == Vcl::alRight) {
-        NewWidth = FUniqueSize ? FDiagonal : FRotated->Width();
+        NewWidth = FUniqueSize ? FDiagonal : TurnedSize().width();
     }
     if (Alignment == Vcl::alNone || Alignment == Vcl::alTop || Alignment == Vcl::alBottom) {
-        NewHeight = FUniqueSize ? FDiagonal : FRotated->Height();
+        NewHeight = FUniqueSize ? FDiagonal : TurnedSize().height();
     }
     return true;
 }
@@ -395,8 +422,8 @@ Vcl::TRect TRotateImage::GetDrawRect() {
 
 void TRotateImage::CalcDrawRect() {
     const int D = FDiagonal;
-    const int RW = FRotated->Width();
-    const int RH = FRotated->Height();
+    const int RW = TurnedSize().width();
+    const int RH = TurnedSize().height();
     const int CW = Width();
     const int CH = Height();
     int w = FUniqueSize ? D : RW;
@@ -440,13 +467,13 @@ const Vcl::TRegion* TRotateImage::GetClipRegion() {
 
 void TRotateImage::BuildClipRegion() {
     FClipRgn.reset();
-    const int RW = FRotated->Width();
-    const int RH = FRotated->Height();
+    const int RW = TurnedSize().width();
+    const int RH = TurnedSize().height();
     if (FSource == nullptr || RW <= 0 || RH <= 0) {
         return;
     }
-    const int W = FSource->Width();
-    const int H = FSource->Height();
+    const int W = FUnits.width();
+    const int H = FUnits.height();
     TPoint Corners[4] = {{0, 0}, {W, 0}, {W, H}, {0, H}};
     const Vcl::TRect R = GetDrawRect();
     const float sx = static_cast<float>(static_cast<long double>(R.Width()) / RW);
@@ -457,7 +484,7 @@ void TRotateImage::BuildClipRegion() {
     const float dy = static_cast<float>(
         static_cast<long double>(Top() + R.Top) -
         (static_cast<long double>(R.Height()) - static_cast<long double>(RH) * sy) / 2);
-    RotatePoints(Corners, 3, FAngle, FPicture->Width(), FPicture->Height(), RW, RH);
+    RotatePoints(Corners, 3, FAngle, W, H, RW, RH);
     TransformPoints(Corners, 3, sx, sy, dx, dy);
     Vcl::TPoint Outline[4];
     for (int Index = 0; Index < 4; ++Index) {
@@ -489,12 +516,35 @@ QRegion TRotateImage::BuildPaintedRegion() {
     return Outline->Region().translated(-Left(), -Top()) & Drawn;
 }
 
-const Vcl::TIcon* TRotateImage::OutlinedBitmap() {
-    const QRegion Painted = PaintedRegion();
-    if (FOutlined != nullptr && FOutlinedRegion == Painted) {
+QRect TRotateImage::RepaintedBox() {
+    const QRect Box = PaintedRegion().boundingRect();
+    // The outline traced at the screen's density strays up to a unit past the one traced in
+    // units.
+    return FRatio == 1 || Box.isEmpty() ? Box : Box.adjusted(-1, -1, 1, 1) & rect();
+}
+
+const QRegion& TRotateImage::DeviceOutline() {
+    if (!FDeviceOutline) {
+        const int W = FSource != nullptr ? FSource->Width() : 0;
+        const int H = FSource != nullptr ? FSource->Height() : 0;
+        const int RW = FRotated->Width();
+        const int RH = FRotated->Height();
+        TPoint Corners[4] = {{0, 0}, {W, 0}, {W, H}, {0, H}};
+        RotatePoints(Corners, 3, FAngle, W, H, RW, RH);
+        Vcl::TPoint Outline[4];
+        for (int Index = 0; Index < 4; ++Index) {
+            Outline[Index] = {Corners[Index].X, Corners[Index].Y};
+        }
+        FDeviceOutline =
+            Vcl::CreatePolygonRgn(Outline, 4, Vcl::ALTERNATE)->Region() & QRect(0, 0, RW, RH);
+    }
+    return *FDeviceOutline;
+}
+
+const Vcl::TIcon* TRotateImage::OutlinedBitmap(const QRegion& Shown) {
+    if (FOutlined != nullptr && FOutlinedRegion == Shown) {
         return FOutlined.get(); // a slide of the card moves its outline, not its pixels
     }
-    const Vcl::TRect R = GetDrawRect();
     // The renderer's own raster: 32-bit, its X bytes whatever the picture had.
     const QImage& Source = FRotated->Handle();
     // Written in one pass, row by row: clear up to each span of the outline, the span's
@@ -514,7 +564,7 @@ const Vcl::TIcon* TRotateImage::OutlinedBitmap() {
             std::fill_n(reinterpret_cast<QRgb*>(OutlinedBits + Y * OutlinedStride), Width, 0U);
         }
     };
-    const QRegion Inside = Painted.translated(-R.Left, -R.Top) & Outlined.rect();
+    const QRegion Inside = Shown & Outlined.rect();
     int NextRow = 0;
     for (auto Band = Inside.begin(); Band != Inside.end();) {
         auto BandEnd = Band;
@@ -540,18 +590,32 @@ const Vcl::TIcon* TRotateImage::OutlinedBitmap() {
     }
     ClearRows(NextRow, Outlined.height());
     FOutlined = std::make_unique<Vcl::TIcon>(std::move(Outlined));
-    FOutlinedRegion = Painted;
+    FOutlinedRegion = Shown;
     return FOutlined.get();
 }
 
 void TRotateImage::Paint() {
     Vcl::TCanvas& Canvas = this->Canvas();
-    if (!FRotated->Empty()) {
-        const Vcl::TRect R = GetDrawRect();
+    const Vcl::TRect R = FRotated->Empty() ? Vcl::TRect{} : GetDrawRect();
+    const bool AtTheScreensDensity = FRatio > 1 && !FRotated->Empty() && !FRotated->Transparent() &&
+                                     R.Width() == TurnedSize().width() &&
+                                     R.Height() == TurnedSize().height() &&
+                                     qFuzzyCompare(Canvas.DeviceScale(), FRatio);
+    // On a screen of the picture's own density, every pixel of the turned bitmap on one pixel
+    // of the screen, inside the outline traced at that density.
+    const Vcl::TIcon* Dense = AtTheScreensDensity ? OutlinedBitmap(DeviceOutline()) : nullptr;
+    if (Dense != nullptr) {
+        // A picture whose size at the screen's density falls between whole pixels shows within
+        // the pixels its rectangle covers, never over what lies beside it.
+        Canvas.DrawDevicePixels(Canvas.DevicePixel(R.Left, R.Top), Dense->Image(),
+                                Canvas.DevicePixelsInside(R));
+    } else if (!FRotated->Empty()) {
         const bool AtItsOwnSize =
             R.Width() == FRotated->Width() && R.Height() == FRotated->Height();
         const Vcl::TIcon* Outlined =
-            !FRotated->Transparent() && AtItsOwnSize ? OutlinedBitmap() : nullptr;
+            !FRotated->Transparent() && AtItsOwnSize
+                ? OutlinedBitmap(PaintedRegion().translated(-R.Left, -R.Top))
+                : nullptr;
         if (FRotated->Transparent()) {
             Canvas.StretchDraw(R, *FRotated);
         } else if (Outlined != nullptr) {

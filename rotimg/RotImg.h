@@ -2,9 +2,12 @@
 #pragma once
 
 #include <QPixmap>
+#include <QRegion>
+#include <QSize>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "vcl/Controls.h"
 #include "vcl/Graphics.h"
@@ -63,6 +66,13 @@ public:
 
     // What painting uses, computed lazily and cached until something they depend on changes.
     const Vcl::TBitmap& RotatedBitmap() const { return *FRotated; }
+    // The picture's device pixels per unit of the control: above 1 for a bitmap drawn for a
+    // denser screen, whose turn is rendered and shown at that density.
+    qreal PictureRatio() const { return FRatio; }
+    // The turned picture's size in the control's units, whatever the picture's density.
+    QSize TurnedSize() const;
+    // The turned picture's outline traced at the turned bitmap's own density, in its pixels.
+    const QRegion& DeviceOutline();
     int Diagonal() const { return FDiagonal; }
     Vcl::TRect GetDrawRect();
     const Vcl::TRegion* GetClipRegion(); // in the parent's coordinates; nullptr for none
@@ -84,11 +94,13 @@ protected:
     // What the last paint put on the screen, in the control's coordinates.
     QRegion PaintedRegion();
     QRegion BuildPaintedRegion();
-    // The turned bitmap as an opaque control paints it at its own size: its pixels inside the
-    // painted region and clear around them, so that one plain draw at the draw rectangle shows
-    // the card and leaves the table around it, with no clip region to walk. nullptr when there
-    // is no memory for it.
-    const Vcl::TIcon* OutlinedBitmap();
+    // What a change of the turned bitmap repaints, in the control's coordinates.
+    QRect RepaintedBox();
+    // The turned bitmap as an opaque control paints it at its own size: its pixels inside
+    // Shown (in the bitmap's pixels) and clear around them, so that one plain draw shows the
+    // card and leaves the table around it, with no clip region to walk. nullptr when there is
+    // no memory for it.
+    const Vcl::TIcon* OutlinedBitmap(const QRegion& Shown);
 
 private:
     static constexpr std::uint8_t DrawRectValid = 1;
@@ -112,6 +124,8 @@ private:
     long double FAngle = 0;
     bool FUniqueSize = true;
     int FDiagonal = 0;
+    qreal FRatio = 1;                           // PictureRatio
+    QSize FUnits;                               // the picture's size in the control's units
     Vcl::TBitmap* FSource = nullptr;            // the picture's own bitmap, or FOwnedSource
     std::unique_ptr<Vcl::TBitmap> FOwnedSource; // a 32-bit copy of a picture of another kind
     std::unique_ptr<Vcl::TBitmap> FRotated;
@@ -120,7 +134,8 @@ private:
     std::unique_ptr<Vcl::TRegion> FClipRgn;
     QRegion FPaintedRgn;                   // PaintedRegion, while PaintedRgnValid
     std::unique_ptr<Vcl::TIcon> FOutlined; // nullptr until painted, and after each render
-    QRegion FOutlinedRegion;               // what FOutlined shows, in control coordinates
+    QRegion FOutlinedRegion;               // what FOutlined shows, in its own pixels
+    std::optional<QRegion> FDeviceOutline; // DeviceOutline, until the next render
     std::uint8_t FCacheFlags = 0;
     bool FUpdating = false;
 };

@@ -7,6 +7,7 @@
 #include <QPolygon>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -307,6 +308,62 @@ void TCanvas::StretchDraw(const TRect& Rect, const TGraphic& Graphic) {
     if (Graphic.Empty() || Rect.Width() <= 0 || Rect.Height() <= 0)
         return;
     WithPainter([&](QPainter& Painter) { Graphic.Draw(Painter, ToQRect(Rect)); });
+}
+
+qreal TCanvas::DeviceScale() const {
+    if (!FActive)
+        return 0;
+    const QTransform ToDevice = FActive->deviceTransform();
+    if (ToDevice.type() > QTransform::TxScale || !qFuzzyCompare(ToDevice.m11(), ToDevice.m22()))
+        return 0;
+    return ToDevice.m11();
+}
+
+namespace {
+
+// The first pixel whose middle lies at or past a coordinate of the surface: the rule by which
+// the toolkit fills a shape at a fractional density, so that what the canvas paints in whole
+// pixels meets what it paints itself. A whisker of rounding in the mapping counts for nothing.
+int FirstPixelFrom(qreal Coordinate) {
+    constexpr qreal Whisker = 1e-6;
+    return static_cast<int>(std::ceil(Coordinate - 0.5 - Whisker));
+}
+
+} // namespace
+
+QPoint TCanvas::DevicePixel(int X, int Y) const {
+    if (!FActive)
+        return QPoint(X, Y);
+    const QPointF Exact = FActive->deviceTransform().map(QPointF(X, Y));
+    return QPoint(FirstPixelFrom(Exact.x()), FirstPixelFrom(Exact.y()));
+}
+
+QRect TCanvas::DevicePixelsInside(const TRect& Rect) const {
+    const QRectF Exact =
+        FActive ? FActive->deviceTransform().mapRect(QRectF(ToQRect(Rect))) : QRectF(ToQRect(Rect));
+    const QPoint TopLeft(FirstPixelFrom(Exact.left()), FirstPixelFrom(Exact.top()));
+    const QPoint End(FirstPixelFrom(Exact.right()), FirstPixelFrom(Exact.bottom()));
+    return QRect(TopLeft, End - QPoint(1, 1));
+}
+
+void TCanvas::DrawDevicePixels(QPoint At, const QImage& Image, const QRect& Within) {
+    if (Image.isNull())
+        return;
+    WithPainter([&](QPainter& Painter) {
+        // World coordinates become the surface's own pixels: the mapping to the surface undone,
+        // what is left is at most a rounding error, and an image drawn at a whole pixel under a
+        // mere translation is copied without resampling.
+        Painter.setWorldTransform(Painter.deviceTransform().inverted() * Painter.worldTransform());
+        Painter.setClipRect(Within, Qt::IntersectClip);
+        if (Image.devicePixelRatio() == 1) {
+            Painter.drawImage(At, Image);
+            return;
+        }
+        // The same pixels seen at ratio 1, without a copy: the painter would scale by the ratio.
+        const QImage Unscaled(Image.constBits(), Image.width(), Image.height(),
+                              Image.bytesPerLine(), Image.format());
+        Painter.drawImage(At, Unscaled);
+    });
 }
 
 void TCanvas::SaveDC() {

@@ -79,6 +79,20 @@ public:
     // colour is blended. A transparent bitmap leaves out the pixels of its transparent colour.
     void StretchDraw(const TRect& Rect, const TGraphic& Graphic);
 
+    // How many pixels of the surface one unit of the canvas spans, the same both ways; 0 when
+    // the canvas is turned, sheared or scaled unevenly there, or is not painting.
+    qreal DeviceScale() const;
+    // The pixel of the surface where canvas point (X, Y) lies: the first whose middle is at or
+    // past it, as the toolkit fills shapes.
+    QPoint DevicePixel(int X, int Y) const;
+    // The pixels of the surface whose middles lie inside Rect of the canvas.
+    QRect DevicePixelsInside(const TRect& Rect) const;
+    // Copies Image one of its pixels to one pixel of the surface, its top-left at surface pixel
+    // At, whatever the surface's density: a picture drawn for a denser screen shows every pixel
+    // it has. Only the surface pixels in Within are drawn; the image's alpha blends as a
+    // drawing does.
+    void DrawDevicePixels(QPoint At, const QImage& Image, const QRect& Within);
+
     // The device context's clip state: saved and restored as a stack.
     void SaveDC();
     void RestoreDC();

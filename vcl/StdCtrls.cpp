@@ -57,17 +57,36 @@ TSpeedButton::TSpeedButton(QWidget* Parent) : QToolButton(Parent) {
     });
 }
 
-void TSpeedButton::SetGlyph(const QPixmap& Value) {
-    FGlyph = Value;
-    QPixmap Masked = Value;
-    if (!Value.isNull()) {
-        const QImage Image = Value.toImage();
+namespace {
+
+QPixmap MaskedGlyph(const QPixmap& Glyph) {
+    QPixmap Masked = Glyph;
+    if (!Glyph.isNull()) {
+        const QImage Image = Glyph.toImage();
         const QColor Background = Image.pixelColor(0, Image.height() - 1);
         Masked.setMask(
             QBitmap::fromImage(Image.createMaskFromColor(Background.rgb(), Qt::MaskInColor)));
     }
-    setIcon(QIcon(Masked));
+    return Masked;
+}
+
+} // namespace
+
+void TSpeedButton::SetGlyph(const QPixmap& Value) {
+    FGlyph = Value;
+    FIcon = QIcon(MaskedGlyph(Value));
+    setIcon(FIcon);
     setIconSize(Value.size());
+}
+
+void TSpeedButton::AddFinerGlyph(const QPixmap& Value) {
+    if (Value.isNull() || FGlyph.isNull()) {
+        return;
+    }
+    QPixmap Finer = MaskedGlyph(Value);
+    Finer.setDevicePixelRatio(static_cast<qreal>(Value.width()) / FGlyph.width());
+    FIcon.addPixmap(Finer);
+    setIcon(FIcon);
 }
 
 TEdit::TEdit(QWidget* Parent) : QLineEdit(Parent) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,9 +55,13 @@ public:
     explicit TSpeedButton(QWidget* Parent = nullptr);
     QPixmap Glyph() const { return FGlyph; }
     void SetGlyph(const QPixmap& Value);
+    // The same glyph drawn finer, shown on screens of the density its size gives: twice the
+    // glyph's pixels each way for a ratio of 2. Masked as the glyph is.
+    void AddFinerGlyph(const QPixmap& Value);
 
 private:
     QPixmap FGlyph;
+    QIcon FIcon;
 };
 
 // A single-line text box. Gaining the focus other than by a click of the left button

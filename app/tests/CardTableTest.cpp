@@ -62,6 +62,8 @@ private slots:
     void aLongPastedAngleShowsTheWholeSentence();
     void helpTogglesAndTogglesBack();
     void turnedCardsAreStillFoundByColour();
+    void cardsFollowTheScreensDensity_data();
+    void cardsFollowTheScreensDensity();
 };
 
 void TestCardTable::cardsLieInARow() {
@@ -725,6 +727,56 @@ void TestCardTable::turnedCardsAreStillFoundByColour() {
     const double Angles[] = {30, -123.4, 90, 7.5, 270};
     for (int Index = 0; Index < 5; ++Index)
         Form.FCards[static_cast<std::size_t>(Index)]->SetAngle(Angles[Index]);
+    EveryCardIsFoundByItsColour(Table, 1000);
+}
+
+void TestCardTable::cardsFollowTheScreensDensity_data() {
+    QTest::addColumn<qreal>("ratio");
+    for (const qreal Ratio : {1.25, 1.5, 1.75, 2.0, 3.0}) {
+        QTest::addRow("at ratio %g", Ratio) << Ratio;
+    }
+}
+
+// On a screen of another density every card is built again from the deck drawn for it, and
+// lies where it lay, at its angle, in its order, found by its colours at that density.
+void TestCardTable::cardsFollowTheScreensDensity() {
+    QFETCH(qreal, ratio);
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    const qreal Own = Form.devicePixelRatioF();
+    QCOMPARE(Form.CardsRatio(), Own);
+    const double Angles[] = {30, -123.4, 0, 37.5, 90};
+    for (int Index = 0; Index < 5; ++Index)
+        Form.FCards[static_cast<std::size_t>(Index)]->SetAngle(Angles[Index]);
+    Form.FCards[1]->SetLeft(Form.FCards[1]->Left() + 17);
+    Form.FCards[1]->SetTop(Form.FCards[1]->Top() + 9);
+    Form.FCards[0]->BringToFront();
+    const auto Laid = [&Form] {
+        QList<QPair<QRect, double>> Cards;
+        for (RotImg::TRotateImage* Card : Form.FCards)
+            Cards.append({Vcl::ToQRect(Card->BoundsRect()), double(Card->Angle())});
+        return qMakePair(Cards, Form.TableSurface()->children());
+    };
+    const auto Before = Laid();
+
+    Form.FollowScreenRatio(ratio);
+    QCOMPARE(Form.CardsRatio(), ratio);
+    QCOMPARE(Laid(), Before);
+    for (RotImg::TRotateImage* Card : Form.FCards) {
+        QCOMPARE(Card->PictureRatio(), ratio);
+        QCOMPARE(Card->Picture()->Width(), int(std::lround(139 * ratio)));
+        QCOMPARE(Card->Picture()->Height(), int(std::lround(213 * ratio)));
+    }
+    QImage Dense(Form.size() * ratio, QImage::Format_RGB32);
+    Dense.setDevicePixelRatio(ratio);
+    Form.render(&Dense);
+    EveryCardIsFoundByItsColour(Form, Dense, 1000);
+
+    // Its own screen's next paint brings the window back to that screen's density.
+    QTRY_COMPARE(Form.CardsRatio(), Own);
+    QCOMPARE(Laid(), Before);
+    for (RotImg::TRotateImage* Card : Form.FCards)
+        QCOMPARE(Card->PictureRatio(), std::max<qreal>(Own, 1));
     EveryCardIsFoundByItsColour(Table, 1000);
 }
 

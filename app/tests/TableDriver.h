@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -95,47 +96,86 @@ inline int Decoded(QRgb Pixel) {
 
 // Every pixel the window shows that decodes to a card lies inside that card's outline, and
 // every card shows at least MinimumPixels of its own.
-inline void EveryCardIsFoundByItsColour(TTableDriver& Table, int MinimumPixels) {
-    TForm1& Form = Table.Form();
-    const QImage Shown = Table.Shown();
+// Shown is the window's image at the density it was rendered at.
+inline void EveryCardIsFoundByItsColour(TForm1& Form, const QImage& Shown, int MinimumPixels) {
     // Only the table itself: the bars and the help text are windowed controls over it, with
     // white edges of their own that mouse events over them never read.
-    QRegion TableArea = QRegion(0, Form.Panel2->height(), Form.width(),
-                                Form.StatusBar1->y() - Form.Panel2->height());
+    const QRect TableArea(0, Form.Panel2->height(), Form.width(),
+                          Form.StatusBar1->y() - Form.Panel2->height());
+    QRegion Covered;
     if (Form.RE1->isVisible())
-        TableArea -= QRect(Form.RE1->mapTo(&Form, QPoint(0, 0)), Form.RE1->size());
+        Covered += QRect(Form.RE1->mapTo(&Form, QPoint(0, 0)), Form.RE1->size());
     for (const QScrollBar* Bar : Form.findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly))
         if (Bar->isVisible())
-            TableArea -= Bar->geometry();
+            Covered += Bar->geometry();
     std::vector<int> Found(static_cast<std::size_t>(Form.FCardCount), 0);
     // On a denser screen every device pixel of a logical pixel must carry the key.
-    const int Ratio = static_cast<int>(Shown.devicePixelRatio());
+    const qreal Ratio = Shown.devicePixelRatio();
+    const int Width = Shown.width();
+    const QRect Image = Shown.rect();
+    // Which cards' outlines hold each device pixel, a bit a card: a card drawn for the
+    // screen's density shows inside its outline traced at that density, any other inside its
+    // outline in the window's units.
+    std::vector<std::uint32_t> Holders(static_cast<std::size_t>(Width) * Shown.height(), 0);
+    const auto Hold = [&](const QRect& Area, std::uint32_t Bit) {
+        const QRect Inside = Area & Image;
+        for (int y = Inside.top(); y <= Inside.bottom(); ++y)
+            for (int x = Inside.left(); x <= Inside.right(); ++x)
+                Holders[static_cast<std::size_t>(y) * Width + x] |= Bit;
+    };
+    for (int Index = 0; Index < Form.FCardCount && Index < 32; ++Index) {
+        RotImg::TRotateImage* Card = Form.FCards[static_cast<std::size_t>(Index)];
+        const std::uint32_t Bit = 1u << Index;
+        if (Card->PictureRatio() == Ratio) {
+            const Vcl::TRect Drawn = Card->GetDrawRect();
+            // Places and outlines are in the client area's coordinates.
+            const QPointF At(Card->Left() + Drawn.Left, Card->Top() + Drawn.Top);
+            // The first device pixel whose middle lies at or past the draw rectangle's corner.
+            const QPoint Device(static_cast<int>(std::ceil(At.x() * Ratio - 0.5)),
+                                static_cast<int>(std::ceil(At.y() * Ratio - 0.5)));
+            for (const QRect& Rect : Card->DeviceOutline().translated(Device))
+                Hold(Rect, Bit);
+        } else if (const Vcl::TRegion* Outline = Card->GetClipRegion()) {
+            // The device pixels that lie in the outline's units, as the check reads them.
+            const auto From = [Ratio](int Unit) {
+                return static_cast<int>(std::ceil(Unit * Ratio));
+            };
+            for (const QRect& Rect : Outline->Region())
+                Hold(QRect(QPoint(From(Rect.left()), From(Rect.top())),
+                           QPoint(From(Rect.right() + 1) - 1, From(Rect.bottom() + 1) - 1)),
+                     Bit);
+        }
+    }
     for (int DeviceY = 0; DeviceY < Shown.height(); ++DeviceY) {
-        for (int DeviceX = 0; DeviceX < Shown.width(); ++DeviceX) {
-            const int x = DeviceX / Ratio;
-            const int y = DeviceY / Ratio;
-            const int Card = Decoded(Shown.pixel(DeviceX, DeviceY));
-            if (Card < 0 || Card >= Form.FCardCount || !TableArea.contains(QPoint(x, y))) {
+        const auto* Row = reinterpret_cast<const QRgb*>(Shown.constScanLine(DeviceY));
+        for (int DeviceX = 0; DeviceX < Width; ++DeviceX) {
+            const int Card = Decoded(Row[DeviceX]);
+            if (Card < 0 || Card >= Form.FCardCount)
                 continue;
-            }
-            const Vcl::TRegion* Outline =
-                Form.FCards[static_cast<std::size_t>(Card)]->GetClipRegion();
-            // Outlines are in the client area's coordinates, as the cards' places are.
-            QVERIFY2(Outline != nullptr && Outline->Contains(x, y),
-                     qPrintable(QStringLiteral("(%1, %2) decodes to card %3 outside it")
-                                    .arg(x)
-                                    .arg(y)
-                                    .arg(Card)));
-            if (DeviceX % Ratio == 0 && DeviceY % Ratio == 0)
-                ++Found[static_cast<std::size_t>(Card)];
+            const QPoint Unit(static_cast<int>(DeviceX / Ratio), static_cast<int>(DeviceY / Ratio));
+            if (!TableArea.contains(Unit) || Covered.contains(Unit))
+                continue;
+            const std::uint32_t Held = Holders[static_cast<std::size_t>(DeviceY) * Width + DeviceX];
+            // The message is only made for a pixel that fails: a test macro's text is formed
+            // whether it fails or not, which costs more than the whole check.
+            if ((Held & (1u << Card)) == 0)
+                QFAIL(qPrintable(QStringLiteral("(%1, %2) decodes to card %3 outside it")
+                                     .arg(Unit.x())
+                                     .arg(Unit.y())
+                                     .arg(Card)));
+            ++Found[static_cast<std::size_t>(Card)];
         }
     }
     for (int Card = 0; Card < Form.FCardCount; ++Card) {
-        QVERIFY2(Found[static_cast<std::size_t>(Card)] >= MinimumPixels,
-                 qPrintable(QStringLiteral("card %1 shows %2 pixels of its own")
-                                .arg(Card)
-                                .arg(Found[static_cast<std::size_t>(Card)])));
+        const int Pixels = static_cast<int>(Found[static_cast<std::size_t>(Card)] / Ratio / Ratio);
+        QVERIFY2(
+            Pixels >= MinimumPixels,
+            qPrintable(QStringLiteral("card %1 shows %2 pixels of its own").arg(Card).arg(Pixels)));
     }
+}
+
+inline void EveryCardIsFoundByItsColour(TTableDriver& Table, int MinimumPixels) {
+    EveryCardIsFoundByItsColour(Table.Form(), Table.Shown(), MinimumPixels);
 }
 
 // Runs Action, expecting it to bring up the error box; answers the box's text and title and

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QFile>
+#include <QIcon>
 #include <QKeySequence>
 #include <QMenu>
 #include <QScrollBar>
@@ -35,6 +37,9 @@ private slots:
     void titleComesFromTheProgramFile_data();
     void titleComesFromTheProgramFile();
     void deckHandsOutIndependentOpaqueBitmaps();
+    void programIconHasEverySizeAsDrawn();
+    void helpGlyphIsDrawnForEachDensity_data();
+    void helpGlyphIsDrawnForEachDensity();
 };
 
 namespace {
@@ -493,6 +498,73 @@ void TestMainWindow::deckHandsOutIndependentOpaqueBitmaps() {
         }
     }
     QVERIFY(Masked > 1000);
+}
+
+// A title bar, a task bar or a dock asks for the size it shows: each size comes as it was
+// drawn, never scaled from another.
+void TestMainWindow::programIconHasEverySizeAsDrawn() {
+    const QIcon Icon = Deck::ProgramIcon();
+    const auto Drawing = [](int Size) {
+        return QImage(QStringLiteral(":/icons/cardtable-%1.png").arg(Size))
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const auto Shown = [&Icon](int Size, qreal Ratio) {
+        return Icon.pixmap(QSize(Size, Size), Ratio)
+            .toImage()
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    for (const int Size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        QVERIFY2(!Drawing(Size).isNull(), qPrintable(QStringLiteral("no %1-pixel icon").arg(Size)));
+        QVERIFY2(Shown(Size, 1) == Drawing(Size),
+                 qPrintable(QStringLiteral("the %1-pixel icon is not as drawn").arg(Size)));
+    }
+    // On a screen of twice the density a size is shown by the drawing twice as large.
+    for (const int Size : {16, 24, 32, 64, 128}) {
+        QVERIFY2(Shown(Size, 2) == Drawing(2 * Size),
+                 qPrintable(QStringLiteral("the %1-pixel icon at ratio 2 is not the %2-pixel one")
+                                .arg(Size)
+                                .arg(2 * Size)));
+    }
+}
+
+void TestMainWindow::helpGlyphIsDrawnForEachDensity_data() {
+    QTest::addColumn<int>("scale");
+    QTest::newRow("at ratio 1, the glyph") << 1;
+    QTest::newRow("at ratio 2, the glyph drawn twice as fine") << 2;
+}
+
+// The help button shows, on each screen, the glyph drawn for its density, its background
+// left out as at 1x.
+void TestMainWindow::helpGlyphIsDrawnForEachDensity() {
+    QFETCH(int, scale);
+    const QString Name = scale == 1 ? QStringLiteral(":/pictures/help.png")
+                                    : QStringLiteral(":/pictures/help@%1x.png").arg(scale);
+    if (!QFile::exists(Name)) {
+        QSKIP("the help glyph is not drawn at this density");
+    }
+    TTableDriver Table;
+    const Vcl::TSpeedButton* Help = Table.Form().bAide;
+    const QImage Drawn = QImage(Name).convertToFormat(QImage::Format_ARGB32);
+    const QImage Shown = Help->icon()
+                             .pixmap(Help->iconSize(), qreal(scale))
+                             .toImage()
+                             .convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(Shown.size(), Drawn.size());
+    const QRgb Background = Drawn.pixel(0, Drawn.height() - 1);
+    int Left = 0;
+    for (int y = 0; y < Drawn.height(); ++y) {
+        for (int x = 0; x < Drawn.width(); ++x) {
+            const QRgb Want = Drawn.pixel(x, y) == Background ? 0u : Drawn.pixel(x, y);
+            const QRgb Got = qAlpha(Shown.pixel(x, y)) == 0 ? 0u : Shown.pixel(x, y);
+            QVERIFY2(Got == Want, qPrintable(QStringLiteral("(%1, %2) shows %3, drawn %4")
+                                                 .arg(x)
+                                                 .arg(y)
+                                                 .arg(Got, 8, 16)
+                                                 .arg(Want, 8, 16)));
+            Left += Want == 0;
+        }
+    }
+    QVERIFY(Left > 0 && Left < Drawn.width() * Drawn.height());
 }
 
 CARDTABLE_TEST_MAIN(TestMainWindow)

@@ -41,6 +41,18 @@ Vcl::TBitmap RandomBitmap(int W, int H, unsigned Seed) {
     return Bitmap;
 }
 
+// The same random card drawn for a screen of Ratio device pixels a unit: Ratio times as many
+// pixels each way, to the nearest pixel.
+Vcl::TBitmap DenseBitmap(qreal Ratio, unsigned Seed) {
+    Vcl::TBitmap Plain =
+        RandomBitmap(int(std::lround(139 * Ratio)), int(std::lround(213 * Ratio)), Seed);
+    QImage Image = Plain.Handle();
+    Image.setDevicePixelRatio(Ratio);
+    Vcl::TBitmap Bitmap;
+    Bitmap.SetHandle(Image);
+    return Bitmap;
+}
+
 Vcl::TBitmap PlainBitmap(int W, int H, QRgb Colour) {
     QImage Image(W, H, QImage::Format_RGB32);
     Image.fill(Colour);
@@ -125,6 +137,8 @@ private slots:
     void unrenderableInputIsHarmless();
     void paintingShowsExactlyTheTurnedPixels_data();
     void paintingShowsExactlyTheTurnedPixels();
+    void densePictureShowsEveryDevicePixel_data();
+    void densePictureShowsEveryDevicePixel();
     void transparentPaintingLeavesOutTheBackgroundColour();
     void paintingOnAnySurfaceLandsOpaqueAndAsStored_data();
     void paintingOnAnySurfaceLandsOpaqueAndAsStored();
@@ -528,6 +542,91 @@ void TestRotateImage::paintingShowsExactlyTheTurnedPixels() {
         }
     }
     QVERIFY(Painted > 139 * 213 * 9 / 10);
+}
+
+void TestRotateImage::densePictureShowsEveryDevicePixel_data() {
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<double>("angle");
+    for (const qreal Ratio : {2.0, 1.5}) {
+        for (const double Angle : {0.0, 37.5, 90.0, -48.37, 180.0}) {
+            QTest::addRow("at ratio %g, turned by %g", Ratio, Angle) << Ratio << Angle;
+        }
+    }
+}
+
+// A card drawn for a denser screen keeps every figure of the card drawn for a screen of ratio
+// 1, and shows on the denser screen exactly the turn of all its own pixels, each on one device
+// pixel, inside the outline traced at that density.
+void TestRotateImage::densePictureShowsEveryDevicePixel() {
+    QFETCH(qreal, ratio);
+    QFETCH(double, angle);
+    const Vcl::TBitmap Dense = DenseBitmap(ratio, 21);
+    TealTable Table;
+    auto Control = CardControl(&Table, Dense);
+    Control->SetAngle(angle);
+    QCOMPARE(Control->PictureRatio(), ratio);
+
+    QWidget Elsewhere;
+    auto Plain = CardControl(&Elsewhere, RandomBitmap(139, 213, 21));
+    Plain->SetAngle(angle);
+    QCOMPARE(Control->BoundsRect(), Plain->BoundsRect());
+    QCOMPARE(Control->Diagonal(), Plain->Diagonal());
+    QCOMPARE(AsQRect(Control->GetDrawRect()), AsQRect(Plain->GetDrawRect()));
+    QCOMPARE(Control->GetClipRegion()->Region(), Plain->GetClipRegion()->Region());
+
+    // The reference turn of the dense picture, pixel by pixel, around its bottom-left colour.
+    const QImage& Picture = Dense.Handle();
+    const int W = Picture.width();
+    const int H = Picture.height();
+    const TRasterSize Size = RotatedSize(W, H, angle);
+    QImage Reference(Size.Width, Size.Height, QImage::Format_RGB32);
+    const QRgb BottomLeft = Picture.pixel(0, H - 1);
+    const std::uint32_t Background = BottomLeft & 0xFFFFFFu;
+    QVERIFY(RotatePixelsReference(
+        {reinterpret_cast<const std::uint32_t*>(Picture.constScanLine(H - 1)),
+         -static_cast<std::ptrdiff_t>(Picture.bytesPerLine() / 4), W, H},
+        angle, Background,
+        {reinterpret_cast<std::uint32_t*>(Reference.scanLine(Size.Height - 1)),
+         -static_cast<std::ptrdiff_t>(Reference.bytesPerLine() / 4), Size.Width, Size.Height}));
+    TPoint Corners[4] = {{0, 0}, {W, 0}, {W, H}, {0, H}};
+    RotatePoints(Corners, 3, angle, W, H, Size.Width, Size.Height);
+    QPolygon Outline;
+    for (const TPoint& Corner : Corners) {
+        Outline << QPoint(Corner.X, Corner.Y);
+    }
+    const Vcl::TRect R = Control->GetDrawRect();
+    // Device pixels belong to the draw rectangle by their middles, as the toolkit fills shapes.
+    const auto FirstPixelFrom = [](qreal Coordinate) { return int(std::ceil(Coordinate - 0.5)); };
+    const QPointF Corner = QPointF(Control->Left() + R.Left, Control->Top() + R.Top) * ratio;
+    const QPoint At(FirstPixelFrom(Corner.x()), FirstPixelFrom(Corner.y()));
+    const QPointF End = Corner + QPointF(R.Width(), R.Height()) * ratio;
+    const QRect Covered(At, QPoint(FirstPixelFrom(End.x()) - 1, FirstPixelFrom(End.y()) - 1));
+    const QRegion Inside =
+        (QRegion(Outline, Qt::OddEvenFill) & QRect(0, 0, Size.Width, Size.Height)).translated(At) &
+        Covered;
+
+    QImage Surface(Table.size() * ratio, QImage::Format_RGB32);
+    Surface.setDevicePixelRatio(ratio);
+    Surface.fill(Qt::black);
+    Table.render(&Surface);
+    int Painted = 0;
+    for (int y = 0; y < Surface.height(); ++y) {
+        for (int x = 0; x < Surface.width(); ++x) {
+            const bool Shown = Inside.contains(QPoint(x, y));
+            const QRgb Want =
+                Shown ? (Reference.pixel(x - At.x(), y - At.y()) | 0xFF000000u) : TealRgb;
+            const QRgb Got = Surface.pixel(x, y);
+            if (Got != Want) {
+                QFAIL(qPrintable(QStringLiteral("device pixel (%1, %2) shows %3, expected %4")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(Got, 8, 16)
+                                     .arg(Want, 8, 16)));
+            }
+            Painted += Shown;
+        }
+    }
+    QVERIFY(Painted > W * H * 9 / 10);
 }
 
 void TestRotateImage::transparentPaintingLeavesOutTheBackgroundColour() {
