@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QPixelFormat>
 #include <QResizeEvent>
 #include <QStyle>
 
@@ -205,7 +206,7 @@ bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
         if (auto* Child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(Event)->child()))
             Child->installEventFilter(this);
     }
-    if (Watched != Table && Watched->parent() == Table) {
+    if (Watched != Table && Watched->parent() == Table && !Table->Scrolling()) {
         switch (Event->type()) {
         case QEvent::Move:
         case QEvent::Resize:
@@ -221,7 +222,8 @@ bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 // The top bar follows the width, the status bar the bottom edge; the table lies under both
-// and scrolls when a control reaches past the right edge or below the status bar.
+// and scrolls when a control reaches past the right edge or below the status bar. Scrolling
+// moves the controls on the table, not the table.
 void TForm1::LayOut() {
     if (FLayingOut) {
         return;
@@ -241,13 +243,15 @@ void TForm1::UpdateScrollBars() {
     const int Bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int Top = Panel2->height();
     const int StatusTop = H - StatusBar1->height();
+    // The extents of the whole table, scrolled or not: client places plus the scroll.
+    const QPoint Scrolled = Table->ScrollPosition();
     int Right = 0;
     int Bottom = 0;
     for (QObject* Child : Table->children()) {
         auto* Widget = qobject_cast<QWidget*>(Child);
         if (Widget != nullptr && !Widget->isHidden()) {
-            Right = std::max(Right, Widget->geometry().right() + 1);
-            Bottom = std::max(Bottom, Widget->geometry().bottom() + 1);
+            Right = std::max(Right, Widget->geometry().right() + 1 + Scrolled.x());
+            Bottom = std::max(Bottom, Widget->geometry().bottom() + 1 + Scrolled.y());
         }
     }
     bool NeedVertical = Bottom > StatusTop;
@@ -265,8 +269,8 @@ void TForm1::UpdateScrollBars() {
     FVerticalScroll->setGeometry(ViewWidth, Top, Bar, ViewBottom - Top);
     const int ScrollX = NeedHorizontal ? FHorizontalScroll->value() : 0;
     const int ScrollY = NeedVertical ? FVerticalScroll->value() : 0;
-    Table->setGeometry(-ScrollX, -ScrollY, std::max(W + ScrollX, Right),
-                       std::max(H + ScrollY, Bottom));
+    Table->setGeometry(0, 0, W, H);
+    Table->ScrollTo(QPoint(ScrollX, ScrollY));
 }
 
 long double TForm1::PointerAngle(Vcl::TObject* Sender, int X, int Y) const {
@@ -359,23 +363,22 @@ void TForm1::bJeuEnEventailClick(Vcl::TObject*) {
     }
     const Fan::TCentre Centre =
         Fan::Centre(Width(), Height(), StatusBar1->height(), Panel2->height());
-    // The fan's places are points of the window's client area, and the cards lie on the
-    // table, which may be scrolled. Moving the cards can end a scroll that is no longer
-    // needed, which moves the table back; the cards are then placed again. A scroll only
-    // ever shrinks that way, so this settles.
-    QPoint TableAt; // where the table lies in the window
+    // The fan's places are points of the client area, as the cards' places are. Moving the
+    // cards can end a scroll that is no longer needed, which moves every control back; the
+    // cards are then placed again. A scroll only ever shrinks that way, so this settles.
+    QPoint Scrolled;
     do {
-        TableAt = Table->pos();
+        Scrolled = Table->ScrollPosition();
         for (int Index = 0; Index < FCardCount; ++Index) {
             RotImg::TRotateImage* Card = FCards[static_cast<std::size_t>(Index)];
             const Fan::TPlace Place = Fan::Place(Centre, Index, FCardCount);
             Card->SetAngle(Place.Angle);
-            Card->SetLeft(Place.Left - TableAt.x());
-            Card->SetTop(Place.Top - TableAt.y());
+            Card->SetLeft(Place.Left);
+            Card->SetTop(Place.Top);
             Card->BringToFront();
         }
-    } while (Table->pos() != TableAt);
-    Table->MarkOnce(QPoint(Centre.cx, Centre.cy) - TableAt);
+    } while (Table->ScrollPosition() != Scrolled);
+    Table->MarkOnce(QPoint(Centre.cx, Centre.cy));
 }
 
 void TForm1::edInclinaisonKeyPress(Vcl::TObject*, QChar& Key) {
@@ -392,8 +395,7 @@ void TForm1::edInclinaisonKeyPress(Vcl::TObject*, QChar& Key) {
     const float Angle = static_cast<float>(Vcl::StrToFloat(Degrees));
     if (!std::isfinite(Angle)) {
         // A real that no 32-bit float holds would leave the card without a turn.
-        throw Vcl::EConvertError(
-            QStringLiteral("'%1' n'est pas une valeur en virgule flottante correcte").arg(Degrees));
+        throw Vcl::InvalidFloatError(Degrees);
     }
     if (0 <= Card && Card < FCardCount) {
         RotImg::TRotateImage* Target = FCards[static_cast<std::size_t>(Card)];
@@ -420,9 +422,36 @@ Vcl::TColor ScreenPixelAtCursor(int& X, int& Y) {
     return Shown ? Vcl::RGB(qRed(*Shown), qGreen(*Shown), qBlue(*Shown)) : Vcl::clTeal;
 }
 
-// The colour the window shows at Local. Its backing store holds exactly what it last put on
-// the screen; repaints still pending are done first, so a change of a moment ago is seen.
-// Where the platform keeps no such image, the window renders that one pixel instead.
+namespace {
+
+// A raster that holds 8 bits or more of each colour channel gives the key's colours back as
+// they were painted; a 16-bit one folds 251-255 to 255 and 0-4 to 0.
+bool KeepsEveryColour(const QImage& Raster) {
+    const QPixelFormat Format = Raster.pixelFormat();
+    return (Format.colorModel() == QPixelFormat::RGB || Format.colorModel() == QPixelFormat::BGR) &&
+           Format.redSize() >= 8 && Format.greenSize() >= 8 && Format.blueSize() >= 8;
+}
+
+// The nearest logical place at or before Logical that begins on a device pixel's edge.
+// Painting laid from there falls on the same device pixels as the window's own painting,
+// whose offsets in the window are the same: at a ratio of 1.5 an odd place would shift
+// every edge by half a pixel.
+int DeviceEdgeAtOrBefore(int Logical, qreal Ratio) {
+    for (int Start = Logical; Start > Logical - 8; --Start) {
+        const qreal Edge = Start * Ratio;
+        if (Edge == std::floor(Edge)) {
+            return Start;
+        }
+    }
+    return Logical;
+}
+
+} // namespace
+
+// The colour the window shows at Local. Where its backing store keeps every colour it holds
+// exactly what it last put on the screen; repaints still pending are done first, so a change
+// of a moment ago is seen. Elsewhere (a 16-bit display, no image to read) the window renders
+// that pixel itself.
 std::optional<QRgb> ShownPixel(QWidget& Window, QPoint Local) {
     QCoreApplication::sendPostedEvents(&Window, QEvent::UpdateRequest);
     if (QBackingStore* Store = Window.backingStore()) {
@@ -432,16 +461,31 @@ std::optional<QRgb> ShownPixel(QWidget& Window, QPoint Local) {
             const qreal Ratio = Shown->devicePixelRatio();
             const QPoint At(static_cast<int>(std::floor(Local.x() * Ratio)),
                             static_cast<int>(std::floor(Local.y() * Ratio)));
-            if (Shown->rect().contains(At)) {
+            if (KeepsEveryColour(*Shown) && Shown->rect().contains(At)) {
                 return Shown->pixel(At);
             }
         }
     }
-    const QImage Pixel = Window.grab(QRect(Local, QSize(1, 1))).toImage();
-    if (Pixel.isNull()) {
+    return RenderedPixel(Window, Local);
+}
+
+std::optional<QRgb> RenderedPixel(QWidget& Window, QPoint Local) {
+    const qreal Ratio = Window.devicePixelRatioF();
+    const QPoint At(static_cast<int>(std::floor(Local.x() * Ratio)),
+                    static_cast<int>(std::floor(Local.y() * Ratio)));
+    const QPoint Start(DeviceEdgeAtOrBefore(Local.x(), Ratio),
+                       DeviceEdgeAtOrBefore(Local.y(), Ratio));
+    // Exact from an edge; at a ratio with no edge near, the device pixel the start lies in.
+    const QPoint Origin(static_cast<int>(std::floor(Start.x() * Ratio)),
+                        static_cast<int>(std::floor(Start.y() * Ratio)));
+    // From the edge to the pixel wanted: one device pixel at a whole ratio.
+    QImage Raster(At.x() - Origin.x() + 1, At.y() - Origin.y() + 1, QImage::Format_RGB32);
+    if (Raster.isNull()) {
         return std::nullopt;
     }
-    return Pixel.pixel(0, 0);
+    Raster.setDevicePixelRatio(Ratio);
+    Window.render(&Raster, QPoint(), QRegion(QRect(Start, Local)));
+    return Raster.pixel(Raster.width() - 1, Raster.height() - 1);
 }
 
 int CardUnderCursor(int& X, int& Y) {

@@ -26,7 +26,7 @@ public:
     // The window's outer size, frame included; the client size where there is no frame.
     int Width() const;
     int Height() const;
-    QWidget* TableSurface() const { return Table; }
+    TTableSurface* TableSurface() const { return Table; }
 
     void FormCreate(Vcl::TObject* Sender);
     void edInclinaisonKeyPress(Vcl::TObject* Sender, QChar& Key);
@@ -82,6 +82,10 @@ Vcl::TColor ScreenPixelAtCursor(int& X, int& Y);
 // The colour Window shows at Local, a point in its own coordinates inside it; none when the
 // window cannot be read.
 std::optional<QRgb> ShownPixel(QWidget& Window, QPoint Local);
+
+// The same colour as the window paints it afresh into a raster of 8 bits a channel, whatever
+// its own surface keeps.
+std::optional<QRgb> RenderedPixel(QWidget& Window, QPoint Local);
 
 // The card shown under the cursor, or -1, and the cursor's screen position.
 int CardUnderCursor(int& X, int& Y);

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "app/Accessibility.h"
+#include "vcl/Controls.h"
 
 TTableSurface::TTableSurface(QWidget* Parent) : QWidget(Parent) {
     InstallTableAccessibleFactory();
@@ -12,6 +13,17 @@ TTableSurface::TTableSurface(QWidget* Parent) : QWidget(Parent) {
 void TTableSurface::MarkOnce(QPoint Centre) {
     FMark = Centre;
     repaint(QRect(Centre - QPoint(3, 3), QSize(7, 7)));
+}
+
+void TTableSurface::ScrollTo(QPoint Position) {
+    const QPoint Delta = Position - FScrollPosition;
+    if (Delta.isNull()) {
+        return;
+    }
+    FScrollPosition = Position;
+    FScrolling = true;
+    Vcl::ScrollControls(this, Delta.x(), Delta.y());
+    FScrolling = false;
 }
 
 void TTableSurface::paintEvent(QPaintEvent* Event) {

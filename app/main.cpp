@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include <QIcon>
+#include <QScreen>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include "app/MainWindow.h"
+#include "app/Screen.h"
 #include "vcl/Forms.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +18,15 @@ int main(int argc, char** argv) {
     // On Wayland the window's application id names the desktop entry a dock takes the
     // icon and name from: the installed cardtable.desktop, whatever the program file is called.
     QGuiApplication::setDesktopFileName(QStringLiteral("cardtable"));
+    // On a palette screen the toolkit cannot paint the window and would crash in its first
+    // paint; nothing can be shown there safely, so the reason goes to the terminal alone.
+    if (const QScreen* Shown = QGuiApplication::primaryScreen()) {
+        const QString Reason = Screen::UnusableReason(Shown->depth());
+        if (!Reason.isEmpty()) {
+            std::fprintf(stderr, "%s\n", Reason.toUtf8().constData());
+            return 1;
+        }
+    }
     auto Window = std::make_unique<TForm1>();
     Window->show();
     Window->activateWindow(); // showing the window activates it, with or without a desktop

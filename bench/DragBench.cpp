@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,33 @@ void LeftDragOfASceneItem(benchmark::State& State) {
     });
 }
 
+// The colour read of one move alone, on the king's middle: from the window's backing store,
+// as where it keeps 8 bits a channel, and rendered afresh, as on a 16-bit display.
+void ReadTheColour(benchmark::State& State,
+                   std::optional<QRgb> (*Read)(QWidget& Window, QPoint Local)) {
+    TTable Table;
+    const QPoint Middle = Table.MiddleInWindow();
+    const std::optional<QRgb> Expected = ShownPixel(*Table.Form, Middle);
+    for (auto _ : State) {
+        const std::optional<QRgb> Colour = Read(*Table.Form, Middle);
+        benchmark::DoNotOptimize(Colour);
+        if (Colour != Expected) {
+            State.SkipWithError("the two reads disagree");
+            break;
+        }
+    }
+    State.counters["moves/s"] =
+        benchmark::Counter(static_cast<double>(State.iterations()), benchmark::Counter::kIsRate);
+}
+
+void ColourFromTheStore(benchmark::State& State) {
+    ReadTheColour(State, ShownPixel);
+}
+
+void ColourRendered(benchmark::State& State) {
+    ReadTheColour(State, RenderedPixel);
+}
+
 void PrintDragTable(const BenchSummary::TCollectingReporter& Reporter) {
     std::map<std::string, double> Cpu;
     std::printf("\nOne drag move, end to end (processor time of the whole program, its helper "
@@ -279,6 +307,11 @@ void PrintDragTable(const BenchSummary::TCollectingReporter& Reporter) {
         Cpu[Result.Case + "/" + Result.Way] = Result.CpuMicroseconds;
         std::printf("%-12s %-26s %14.1f %14.1f\n", Result.Case.c_str(), Result.Way.c_str(),
                     Result.CpuMicroseconds, Result.RealMicroseconds);
+    }
+    const double Stored = Cpu["colour_read/backing_store"];
+    const double Rendered = Cpu["colour_read/rendered"];
+    if (Stored > 0 && Rendered > 0) {
+        std::printf("colour_read  rendered CPU / backing store CPU = %.2f\n", Rendered / Stored);
     }
     for (const std::string Move : {"right_drag", "left_drag"}) {
         const double Ours = Cpu[Move + "/card_table"];
@@ -312,8 +345,14 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("left_drag/graphics_view_item", LeftDragOfASceneItem)
         ->Unit(benchmark::kMicrosecond)
         ->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark("colour_read/backing_store", ColourFromTheStore)
+        ->Unit(benchmark::kMicrosecond)
+        ->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark("colour_read/rendered", ColourRendered)
+        ->Unit(benchmark::kMicrosecond)
+        ->MeasureProcessCPUTime();
     BenchSummary::TCollectingReporter Reporter("moves/s");
-    Reporter.ListWaysInOrder({"card_table", "graphics_view_item"});
+    Reporter.ListWaysInOrder({"card_table", "graphics_view_item", "backing_store", "rendered"});
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     benchmark::Shutdown();
     PrintDragTable(Reporter);

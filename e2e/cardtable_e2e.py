@@ -212,8 +212,9 @@ class Table:
         return ((left, top, width + frame_left + frame_right, height + frame_top + frame_bottom),
                 (left + frame_left, top + frame_top))
 
-    def start(self, program, env):
-        """Starts the program and waits until its window shows the five cards, still."""
+    def start(self, program, env, keyed=True):
+        """Starts the program and waits until its window shows the five cards, still; not
+        keyed, a screen that folds the colour key, until the window is at its place, still."""
         self.session.start_program(program, env)
         size = self.s(*CLIENT_SIZE)
 
@@ -242,7 +243,7 @@ class Table:
                 return None
             self.origin = client
             counts = [len(c) for c in self.cards(first, leave_out=[self.help_box()]).values()]
-            if min(counts) == 0:
+            if keyed and min(counts) == 0:
                 return None
             time.sleep(0.05)
             second = self.grab()
@@ -288,6 +289,21 @@ class Table:
         left, top = self.origin
         x0, y0, width, height = self.s(0, STATUS_TOP, CLIENT_SIZE[0], CLIENT_SIZE[1] - STATUS_TOP)
         return [screen.row(top + y, left + x0, left + x0 + width) for y in range(y0, y0 + height)]
+
+    def status_after_move(self, point):
+        """Moves the pointer to point; the status bar once its text has changed and holds
+        still, or None when it keeps the text it had."""
+        before = self.status_pixels(self.grab())
+        self.session.move(*self.to_screen(*point))
+
+        def changed_and_still():
+            # The bar may be caught between two paints on the way: wait for a text that holds.
+            now = self.status_pixels(self.grab())
+            if now == before:
+                return None
+            time.sleep(0.05)
+            return now if self.status_pixels(self.grab()) == now else None
+        return wait_until(changed_and_still, WAIT)
 
     def take(self, point, button):
         """Puts the pointer on a card and presses, each time until the status bar shows the
@@ -1037,17 +1053,7 @@ def scenario_window_position(table, screen):
     table.session.release(LEFT)
     left, top, _, _ = table.square(KING)
     hover = (left + pressed_at[0], top + pressed_at[1])
-    before = table.status_pixels(table.grab())
-    table.session.move(*table.to_screen(*hover))
-
-    def changed_and_still():
-        # The bar may be caught between two paints on the way: wait for a text that holds.
-        now = table.status_pixels(table.grab())
-        if now == before:
-            return None
-        time.sleep(0.05)
-        return now if table.status_pixels(table.grab()) == now else None
-    shown = wait_until(changed_and_still, WAIT)
+    shown = table.status_after_move(hover)
     require(shown, "a move over the king shows in the status bar", "the status bar changes",
             "the same status bar")
     table.shot("over-the-king")
@@ -1129,6 +1135,79 @@ def scenario_application_id(table, screen):
             "blank", repr(title))
 
 
+def scenario_16_bit(table, program, env):
+    """On a 16-bit display, whose screen folds the key's colours 251-255 to 255, the program
+    still reads each card by its own colour: over each of the first four cards the status
+    bar names a card of its own, and a left drag on the king moves the king, not the ace."""
+    screen = table.keep(table.start(program, env, keyed=False), "start")
+    # Points on the visible part of cards 0 to 3 that lie, each, at the same place of the
+    # next card's square, which receives the move: the bar's texts differ in the card alone.
+    in_square = (30, 120)
+    statuses = []
+    for index in range(CARD_COUNT - 1):
+        left, top, _, _ = table.square(index + 1)
+        shown = table.status_after_move((left + in_square[0], top + in_square[1]))
+        table.shot(f"over-card-{index}")
+        require(shown, f"the status bar names card {index} when the pointer comes over it",
+                "a text of its own", "the text it showed over the card before")
+        statuses.append(shown)
+    width = len(statuses[0][0])
+    differing = [x for x in range(width)
+                 if len({tuple(rows[y][x] for y in range(len(rows))) for rows in statuses}) > 1]
+    background = max(set(statuses[0][-1]), key=list(statuses[0][-1]).count)
+    ink = [x for x in range(width - 30 * table.scale)
+           if any(v != background for rows in statuses for v in (row[x] for row in rows))]
+    require(differing and ink and differing[0] > ink[-1] - 12 * table.scale,
+            "over each card the status bar's text differs in its last figure alone, the card",
+            f"columns differing after {ink[-1] - 12 * table.scale if ink else '-'}",
+            f"columns {differing[:1]} to {differing[-1:]} differing")
+    table.session.move(*table.to_screen(*table.s(*BARE_TABLE)))
+    screen = table.wait_for_stillness()
+    # The king, on top, shows its whole picture; the ace its strip left of the ten.
+    king = table.upright_picture(KING)
+    ace = table.visible_at_start(0)
+    offset = table.s(10, 5)
+    grip = table.middle(KING)
+    table.take(grip, LEFT)
+    table.session.move(*table.to_screen(grip[0] + offset[0], grip[1] + offset[1]))
+    table.session.release(LEFT)
+    after = table.changed(screen, "slid", "the king slides under a left drag")
+    inset = 3 * table.scale
+
+    def points(rect):
+        left, top, width, height = rect
+        return [(x, y) for y in range(top + inset, top + height - inset)
+                for x in range(left + inset, left + width - inset)
+                if not inside(table.help_box(), x, y)]
+    lost = [(x, y) for x, y in points(king)
+            if table.client(after, x + offset[0], y + offset[1]) != table.client(screen, x, y)]
+    require(not lost, f"the king's picture moved by {offset}", "every pixel moved with it",
+            f"{len(lost)} px not, e.g. {lost[:3]}")
+    moved = [p for p in points(ace) if table.client(after, *p) != table.client(screen, *p)]
+    require(not moved, "the ace stays where it lay", "its pixels unchanged",
+            f"{len(moved)} px changed, e.g. {moved[:3]}")
+    table.close_and_expect_success()
+
+
+scenario_16_bit.starts_program = True
+
+
+def scenario_palette_screen(table, program, env):
+    """On a screen of 8 bits a pixel, where the toolkit cannot paint, the program ends at
+    start with exit status 1, saying why in French, instead of crashing in its first paint."""
+    table.session.start_program(program, env)
+    status = table.session.wait_for_exit(WAIT)
+    output = table.session.program_output()
+    require(status == 1, "the program ends at start on a palette screen", "exit status 1",
+            "still running" if status is None else f"exit status {status}\n{output}")
+    require("ne peut pas s'afficher sur cet écran de 8 bits par pixel" in output,
+            "the program says why it ends", "the reason, in French",
+            output.strip() or "no output")
+
+
+scenario_palette_screen.starts_program = True
+
+
 NORMAL_SCREEN = (1280, 800)
 DENSE_SCREEN = (2560, 1600)
 
@@ -1148,7 +1227,12 @@ SCENARIOS = {
     "captions": (scenario_captions, 1),
     "scaled-start": (scenario_scaled_start, 2),
     "scaled-slide": (scenario_scaled_slide, 2),
+    "16-bit": (scenario_16_bit, 1),
+    "palette-screen": (scenario_palette_screen, 1),
 }
+
+# The screens of fewer bits a pixel than the usual 24.
+SCREEN_DEPTHS = {"16-bit": 16, "palette-screen": 8}
 
 
 # The scenarios that also run under a window manager, where placing, framing and the
@@ -1193,7 +1277,7 @@ def run(name, program, shots, pointer=None, window_manager=False, window_picture
     else:
         env = {"QT_SCALE_FACTOR": "2"} if scale == 2 else {}
         session = XSession(DENSE_SCREEN if scale == 2 else NORMAL_SCREEN, logs,
-                           window_manager)
+                           window_manager, SCREEN_DEPTHS.get(name, 24))
     with session:
         table = Table(session, scale, shots, prefix)
         try:

@@ -112,8 +112,42 @@ class Screen:
                       + chunk(b"IDAT", zlib.compress(bytes(raw), 3)) + chunk(b"IEND", b""))
 
 
-def parse_xwd(data):
-    """The pixels of an xwd dump of a TrueColor screen of 24 or 32 bits per pixel."""
+_RGB565 = []
+
+
+def _rgb565_table():
+    """Every 16-bit pixel as 0xRRGGBB, each channel widened by repeating its top bits."""
+    if not _RGB565:
+        for value in range(1 << 16):
+            r, g, b = value >> 11, (value >> 5) & 0x3F, value & 0x1F
+            _RGB565.append(((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2))
+    return _RGB565
+
+
+def _widened_16_bit(values):
+    if any(value >> 16 for value in values):
+        raise CheckFailed("the 16-bit screen's dump holds wider pixels\n"
+                          "    expected: pixels of 16 bits\n"
+                          f"    seen:     up to {max(values):#x}")
+    return array.array("I", map(_rgb565_table().__getitem__, values))
+
+
+def _parse_16_bit(data, start, width, height, bytes_per_line, byte_order, masks):
+    if masks != (0xF800, 0x7E0, 0x1F):
+        raise CheckFailed("the 16-bit screen's colour masks are unusual\n"
+                          "    expected: f800 07e0 001f\n"
+                          f"    seen:     {masks[0]:04x} {masks[1]:04x} {masks[2]:04x}")
+    rows = b"".join(data[start + y * bytes_per_line:][:2 * width] for y in range(height))
+    halves = array.array("H", rows)
+    if (byte_order == 0) != (sys.byteorder == "little"):
+        halves.byteswap()
+    return Screen(width, height, _widened_16_bit(halves))
+
+
+def parse_xwd(data, screen_depth=24):
+    """The pixels of an xwd dump of a TrueColor screen of 16, 24 or 32 bits per pixel. (A
+    16-bit screen with windows on it comes out in three bytes a pixel, each holding the
+    screen's own 16-bit value.)"""
     if len(data) < 100:
         raise CheckFailed("the screen could not be read\n    expected: an xwd dump\n"
                           f"    seen:     {len(data)} bytes")
@@ -122,6 +156,11 @@ def parse_xwd(data):
     (header_size, _version, pixmap_format, _depth, width, height, _xoffset, byte_order,
      _unit, _bit_order, _pad, bits_per_pixel, bytes_per_line, _visual, red_mask, green_mask,
      blue_mask, _bits_rgb, _entries, ncolors) = fields[:20]
+    start = header_size + 12 * ncolors
+    if (pixmap_format == 2 and bits_per_pixel == 16 and bytes_per_line >= 2 * width
+            and start + bytes_per_line * height <= len(data)):
+        return _parse_16_bit(data, start, width, height, bytes_per_line, byte_order,
+                             (red_mask, green_mask, blue_mask))
     # A screen holding windows of several visuals comes out of xwd packed in three bytes a
     # pixel, in rows as long as for four.
     pixel_bytes = bits_per_pixel // 8
@@ -135,7 +174,6 @@ def parse_xwd(data):
         raise CheckFailed("the screen's colour masks are unusual\n"
                           "    expected: ff0000 00ff00 0000ff\n"
                           f"    seen:     {red_mask:06x} {green_mask:06x} {blue_mask:06x}")
-    start = header_size + 12 * ncolors
     if start + bytes_per_line * height > len(data):
         raise CheckFailed("the screen dump is cut short\n"
                           f"    expected: {start + bytes_per_line * height} bytes\n"
@@ -154,6 +192,8 @@ def parse_xwd(data):
     words = array.array("I", body)
     if sys.byteorder == "big":
         words.byteswap()
+    if screen_depth == 16:
+        words = _widened_16_bit(words)
     return Screen(width, height, words)
 
 
@@ -343,8 +383,9 @@ class XSession(ProgramSession):
     """Xvfb on a free display, and the program started on it as a user starts it; with
     window_manager, under openbox, which frames, places and focuses its windows."""
 
-    def __init__(self, screen_size, log_dir, window_manager=False):
+    def __init__(self, screen_size, log_dir, window_manager=False, depth=24):
         self.screen_size = screen_size
+        self.depth = depth
         self.log_dir = log_dir
         self.window_manager = window_manager
         self.manager = None
@@ -361,7 +402,7 @@ class XSession(ProgramSession):
         read_end, write_end = os.pipe()
         width, height = self.screen_size
         self.server = subprocess.Popen(
-            [xvfb, "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
+            [xvfb, "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x{self.depth}",
              "-nolisten", "tcp", "-br", "-noreset"],
             pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=open(os.path.join(self.log_dir, "xvfb.log"), "wb"),
@@ -515,7 +556,7 @@ class XSession(ProgramSession):
     def _xwd_dump(self, *which):
         result = subprocess.run([self._xwd, *which, "-silent", "-display", self.display],
                                 capture_output=True, timeout=20)
-        return parse_xwd(result.stdout)
+        return parse_xwd(result.stdout, self.depth)
 
     # Real pointer and keyboard input, through the XTEST extension.
     def move(self, x, y):

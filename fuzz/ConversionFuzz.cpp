@@ -21,12 +21,34 @@ namespace {
 
 using Fuzz::Require;
 
-QString IntegerError(const QString& Text) {
-    return QStringLiteral("'%1' n'est pas une valeur entière correcte").arg(Text);
+const QString IntegerSentence = QStringLiteral("' n'est pas une valeur entière correcte");
+const QString RealSentence = QStringLiteral("' n'est pas une valeur en virgule flottante correcte");
+
+// Whether a text of this length would be cut in two characters between Before and Before + 1.
+bool SplitsAPair(const QString& Text, qsizetype Before) {
+    return Before > 0 && Before < Text.size() && Text[Before - 1].isHighSurrogate() &&
+           Text[Before].isLowSurrogate();
 }
 
-QString RealError(const QString& Text) {
-    return QStringLiteral("'%1' n'est pas une valeur en virgule flottante correcte").arg(Text);
+// The message quotes the text and says Sentence after it: the whole text when short; else its
+// beginning and its end around an ellipsis, short enough for a box, no character cut in two.
+bool QuotesTheText(const QString& Message, const QString& Text, const QString& Sentence) {
+    if (!Message.startsWith(QLatin1Char('\'')) || !Message.endsWith(Sentence))
+        return false;
+    const QString Quoted = Message.mid(1, Message.size() - 1 - Sentence.size());
+    if (Text.size() <= Vcl::MessageQuoteLength)
+        return Quoted == Text;
+    if (Quoted.size() > Vcl::MessageQuoteLength)
+        return false;
+    const qsizetype Half = Vcl::MessageQuoteLength / 2;
+    for (qsizetype Head = Half - 2; Head <= Half; ++Head) {
+        const QString Tail = Quoted.mid(Head + 1);
+        if (Quoted.left(Head) == Text.left(Head) && Quoted[Head] == QChar(0x2026) &&
+            Tail.size() >= Half - 2 && Text.endsWith(Tail) && !SplitsAPair(Text, Head) &&
+            !SplitsAPair(Text, Text.size() - Tail.size()))
+            return true;
+    }
+    return false;
 }
 
 bool Digit(QChar Char) {
@@ -90,7 +112,7 @@ void CheckInteger(const QString& Text) {
                 "StrToInt does not read back the number it gave");
     } catch (const Vcl::EConvertError& Error) {
         Require(!Want.has_value(), "StrToInt refuses a text that spells an integer");
-        Require(Error.Message() == IntegerError(Text),
+        Require(QuotesTheText(Error.Message(), Text, IntegerSentence),
                 "StrToInt's message is not the integer error");
         // A C string ends at the first NUL the text may hold.
         Require(std::strcmp(Error.what(), Error.Message().toStdString().c_str()) == 0,
@@ -172,7 +194,8 @@ void CheckReal(const QString& Text) {
                 "StrToFloat does not read back the shortest text of its value");
     } catch (const Vcl::EConvertError& Error) {
         Require(!Want.has_value(), "StrToFloat refuses a text that spells a real");
-        Require(Error.Message() == RealError(Text), "StrToFloat's message is not the real error");
+        Require(QuotesTheText(Error.Message(), Text, RealSentence),
+                "StrToFloat's message is not the real error");
     } catch (const std::exception& Failure) {
         std::fprintf(stderr, "StrToFloat raised: %s\n", Failure.what());
         std::abort();

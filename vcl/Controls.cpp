@@ -229,6 +229,20 @@ void FinishLoading(QWidget* Root) {
     }
 }
 
+void ScrollControls(QWidget* Surface, int DeltaX, int DeltaY) {
+    if (DeltaX == 0 && DeltaY == 0)
+        return;
+    for (QObject* Child : Surface->children()) {
+        if (auto* Control = qobject_cast<TGraphicControl*>(Child)) {
+            if (Control->Align() == alNone)
+                Control->SetBounds(Control->Left() - DeltaX, Control->Top() - DeltaY,
+                                   Control->Width(), Control->Height());
+        } else if (auto* Windowed = qobject_cast<QWidget*>(Child)) {
+            Windowed->move(Windowed->pos() - QPoint(DeltaX, DeltaY));
+        }
+    }
+}
+
 void TGraphicControl::SendToBack() {
     lower();
 }

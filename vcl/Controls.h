@@ -172,6 +172,11 @@ private:
     TCanvas* FPaintCanvas = nullptr;
 };
 
+// Scrolls the view of Surface by DeltaX, DeltaY: every control on it moves the other way, as
+// a scrolled parent moves them, so that a control's Left and Top stay its place in the
+// parent's client area. Aligned controls keep the places their alignment gives them.
+void ScrollControls(QWidget* Surface, int DeltaX, int DeltaY);
+
 // While a scope lives, every graphic control created starts in the loading state, as when a
 // window is read from its description; FinishLoading then calls Loaded on each control under
 // Root, once the whole window exists.

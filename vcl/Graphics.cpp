@@ -505,13 +505,26 @@ std::unique_ptr<TGraphic> TBitmap::Clone() const {
     return std::make_unique<TBitmap>(*this);
 }
 
+QImage WithFullFourthByte(const QImage& Raster) {
+    const QImage::Format Format = Raster.format();
+    if (Format != QImage::Format_RGB32 && Format != QImage::Format_ARGB32 &&
+        Format != QImage::Format_ARGB32_Premultiplied)
+        return Raster.convertToFormat(QImage::Format_RGB32);
+    // Read as ARGB32 the fourth byte is alpha, and the conversion to RGB32 fills it,
+    // leaving the three colour bytes as they are.
+    const QImage AsStored(Raster.constBits(), Raster.width(), Raster.height(),
+                          Raster.bytesPerLine(), QImage::Format_ARGB32);
+    return AsStored.convertToFormat(QImage::Format_RGB32);
+}
+
 const QImage& TBitmap::Masked() const {
     const TColor Key = TransparentColor();
     const QRgb KeyRgb = qRgb(GetRValue(Key), GetGValue(Key), GetBValue(Key)) & RGB_MASK;
     // Any write to the raster, even through ScanLine, gives it a new cache key.
     if (!FMasked.isNull() && FMaskedKey == FImage.cacheKey() && FMaskedColor == KeyRgb)
         return FMasked;
-    FMasked = FImage.convertToFormat(QImage::Format_ARGB32);
+    FMasked = WithFullFourthByte(FImage);
+    FMasked.reinterpretAsFormat(QImage::Format_ARGB32);
     for (int Y = 0; Y < FMasked.height(); ++Y) {
         auto* Line = reinterpret_cast<QRgb*>(FMasked.scanLine(Y));
         for (int X = 0; X < FMasked.width(); ++X) {
@@ -537,12 +550,7 @@ const QImage& TBitmap::Opaque() const {
             const auto* Line = reinterpret_cast<const QRgb*>(FImage.constScanLine(Y));
             if (std::any_of(Line, Line + FImage.width(),
                             [](QRgb Pixel) { return qAlpha(Pixel) != 0xFF; }))
-                FOpaque = FImage.copy();
-        }
-        for (int Y = 0; Y < FOpaque.height(); ++Y) {
-            auto* Line = reinterpret_cast<QRgb*>(FOpaque.scanLine(Y));
-            std::transform(Line, Line + FOpaque.width(), Line,
-                           [](QRgb Pixel) { return Pixel | 0xFF000000u; });
+                FOpaque = WithFullFourthByte(FImage);
         }
     }
     return FOpaque.isNull() ? FImage : FOpaque;
@@ -563,36 +571,36 @@ QImage WithAlpha(QImage Image) {
     return Image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+QImage Opaque32Bit(QImage Image) {
+    return Image.isNull() ? Image : Image.convertToFormat(QImage::Format_RGB32);
+}
+
 } // namespace
 
-TIcon::TIcon() {
-    FTransparent = true;
+TRasterGraphic::TRasterGraphic(TPrepare Prepare, const char* FileFormat, QImage Raster,
+                               bool Transparent)
+    : FPrepare(Prepare), FFileFormat(FileFormat), FImage(Prepare(std::move(Raster))) {
+    FTransparent = Transparent;
 }
 
-TIcon::TIcon(QImage Image) : FImage(WithAlpha(std::move(Image))) {
-    FTransparent = true;
-}
-
-bool TIcon::LoadFromFile(const QString& FileName) {
+bool TRasterGraphic::LoadFromFile(const QString& FileName) {
     QImage Loaded;
-    if (!Loaded.load(FileName))
+    if (!Loaded.load(FileName, FFileFormat))
         return false;
-    FImage = WithAlpha(std::move(Loaded));
+    FImage = FPrepare(std::move(Loaded));
     Changed();
     return true;
 }
 
-std::unique_ptr<TGraphic> TIcon::Clone() const {
-    auto Copy = std::make_unique<TIcon>(FImage);
-    Copy->FTransparent = FTransparent;
-    return Copy;
-}
-
-void TIcon::Draw(QPainter& Painter, const QRect& Rect) const {
+void TRasterGraphic::Draw(QPainter& Painter, const QRect& Rect) const {
     if (Empty() || Rect.isEmpty())
         return;
     DrawImageCrisp(Painter, Rect, FImage);
 }
+
+TIcon::TIcon() : TIcon(QImage()) {}
+
+TIcon::TIcon(QImage Image) : TRasterGraphic(WithAlpha, nullptr, std::move(Image), true) {}
 
 TMetafile::TMetafile() {
     FTransparent = true;
@@ -635,31 +643,10 @@ void TMetafile::Draw(QPainter& Painter, const QRect& Rect) const {
     Painter.restore();
 }
 
-TJPEGImage::TJPEGImage(QImage Image) {
-    if (!Image.isNull())
-        FImage = Image.convertToFormat(QImage::Format_RGB32);
-}
+TJPEGImage::TJPEGImage() : TJPEGImage(QImage()) {}
 
-bool TJPEGImage::LoadFromFile(const QString& FileName) {
-    QImage Loaded;
-    if (!Loaded.load(FileName, "JPEG"))
-        return false;
-    FImage = Loaded.convertToFormat(QImage::Format_RGB32);
-    Changed();
-    return true;
-}
-
-std::unique_ptr<TGraphic> TJPEGImage::Clone() const {
-    auto Copy = std::make_unique<TJPEGImage>(FImage);
-    Copy->FTransparent = FTransparent;
-    return Copy;
-}
-
-void TJPEGImage::Draw(QPainter& Painter, const QRect& Rect) const {
-    if (Empty() || Rect.isEmpty())
-        return;
-    DrawImageCrisp(Painter, Rect, FImage);
-}
+TJPEGImage::TJPEGImage(QImage Image)
+    : TRasterGraphic(Opaque32Bit, "JPEG", std::move(Image), false) {}
 
 TPicture::~TPicture() = default;
 

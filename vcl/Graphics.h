@@ -120,6 +120,13 @@ protected:
     bool FTransparent = false;
 };
 
+// A copy of Raster in Format_RGB32 whose fourth byte is full in every pixel, as a surface
+// with alpha must be handed a picture to show each colour unblended. A raster of blue, green,
+// red, X bytes keeps its three bytes as stored, whatever its format says the fourth one is:
+// the toolkit's own conversion from those bytes read as ARGB32 fills it. Another raster is
+// widened to 32 bits. Null when there is no memory for the copy.
+QImage WithFullFourthByte(const QImage& Raster);
+
 enum class TPixelFormat { pfDevice, pf1bit, pf8bit, pf24bit, pf32bit };
 using enum TPixelFormat;
 
@@ -180,21 +187,41 @@ private:
     mutable qint64 FOpaqueKey = 0;
 };
 
-// An icon: an image with its transparency mask. Icons are always drawn transparently.
-class TIcon : public TGraphic {
+// A graphic over one raster, held in the form its kind draws from; every such kind loads,
+// copies and draws it alike.
+class TRasterGraphic : public TGraphic {
 public:
-    TIcon();
-    explicit TIcon(QImage Image);
     bool Empty() const override { return FImage.isNull(); }
     int Width() const override { return FImage.width(); }
     int Height() const override { return FImage.height(); }
     const QImage& Image() const { return FImage; }
+    // Answers false, keeping the raster it had, when the file cannot be read.
     bool LoadFromFile(const QString& FileName);
-    std::unique_ptr<TGraphic> Clone() const override;
     void Draw(QPainter& Painter, const QRect& Rect) const override;
 
+protected:
+    // Prepare turns any raster into the kind's form; FileFormat is the one file format the
+    // kind reads, or nullptr for any the toolkit knows.
+    using TPrepare = QImage (*)(QImage Raster);
+    TRasterGraphic(TPrepare Prepare, const char* FileFormat, QImage Raster, bool Transparent);
+    template <typename TKind> std::unique_ptr<TGraphic> CloneAs() const {
+        auto Copy = std::make_unique<TKind>(FImage);
+        Copy->FTransparent = FTransparent;
+        return Copy;
+    }
+
 private:
+    TPrepare FPrepare;
+    const char* FFileFormat;
     QImage FImage;
+};
+
+// An icon: an image with its transparency mask. Icons are always drawn transparently.
+class TIcon : public TRasterGraphic {
+public:
+    TIcon();
+    explicit TIcon(QImage Image);
+    std::unique_ptr<TGraphic> Clone() const override { return CloneAs<TIcon>(); }
 };
 
 // A metafile: recorded drawing commands, replayed scaled into the target rectangle.
@@ -215,19 +242,12 @@ private:
     int FHeight = -1;
 };
 
-class TJPEGImage : public TGraphic {
+// A JPEG picture, opaque: read from JPEG files only.
+class TJPEGImage : public TRasterGraphic {
 public:
-    TJPEGImage() = default;
+    TJPEGImage();
     explicit TJPEGImage(QImage Image);
-    bool Empty() const override { return FImage.isNull(); }
-    int Width() const override { return FImage.width(); }
-    int Height() const override { return FImage.height(); }
-    bool LoadFromFile(const QString& FileName);
-    std::unique_ptr<TGraphic> Clone() const override;
-    void Draw(QPainter& Painter, const QRect& Rect) const override;
-
-private:
-    QImage FImage;
+    std::unique_ptr<TGraphic> Clone() const override { return CloneAs<TJPEGImage>(); }
 };
 
 // Holds one graphic of any kind, owned, and tells when it changes: a graphic assigned or

@@ -11,12 +11,12 @@ namespace Vcl {
 namespace {
 
 [[noreturn]] void NotAnInteger(const QString& Text) {
-    throw EConvertError(QStringLiteral("'%1' n'est pas une valeur entière correcte").arg(Text));
+    throw EConvertError(
+        QStringLiteral("'%1' n'est pas une valeur entière correcte").arg(QuotedInMessage(Text)));
 }
 
 [[noreturn]] void NotAReal(const QString& Text) {
-    throw EConvertError(
-        QStringLiteral("'%1' n'est pas une valeur en virgule flottante correcte").arg(Text));
+    throw InvalidFloatError(Text);
 }
 
 bool IsDigit(QChar Char) {
@@ -35,6 +35,27 @@ int HexValue(QChar Char) {
 }
 
 } // namespace
+
+QString QuotedInMessage(const QString& Text) {
+    if (Text.size() <= MessageQuoteLength) {
+        return Text;
+    }
+    const qsizetype Half = (MessageQuoteLength - 1) / 2;
+    qsizetype HeadEnd = MessageQuoteLength - 1 - Half;
+    qsizetype TailStart = Text.size() - Half;
+    if (Text[HeadEnd - 1].isHighSurrogate()) {
+        --HeadEnd;
+    }
+    if (Text[TailStart].isLowSurrogate()) {
+        ++TailStart;
+    }
+    return Text.left(HeadEnd) + QChar(0x2026) + Text.mid(TailStart);
+}
+
+EConvertError InvalidFloatError(const QString& Text) {
+    return EConvertError(QStringLiteral("'%1' n'est pas une valeur en virgule flottante correcte")
+                             .arg(QuotedInMessage(Text)));
+}
 
 Exception::Exception(const QString& Message)
     : std::runtime_error(Message.toStdString()), FMessage(Message) {}

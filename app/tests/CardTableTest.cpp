@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include <QClipboard>
+#include <QLabel>
 #include <QLocale>
 #include <QScrollBar>
 #include <QTest>
@@ -16,9 +18,7 @@ namespace {
 // The middle of a card's control in window coordinates.
 QPoint MiddleOf(TTableDriver& Table, int Card) {
     const RotImg::TRotateImage* Control = Table.Form().FCards[static_cast<std::size_t>(Card)];
-    return Table.Form().TableSurface()->mapTo(
-        &Table.Form(),
-        QPoint(Control->Left() + Control->Width() / 2, Control->Top() + Control->Height() / 2));
+    return {Control->Left() + Control->Width() / 2, Control->Top() + Control->Height() / 2};
 }
 
 QString ScreenStatus(TTableDriver& Table, QPoint At) {
@@ -37,6 +37,7 @@ private slots:
     void everyCardIsFoundByItsColourAtStart();
     void cardUnderCursorReadsTheShownPixel();
     void readBackSeesAChangeNotYetPainted();
+    void renderedPixelIsTheShownPixel();
     void pressOnTheTableGrabsNothing();
     void pressFindsTheCardSeenNotTheControlPressed();
     void leftDragMovesTheCardByThePointersMove();
@@ -51,11 +52,14 @@ private slots:
     void fanMarkIsDrawnOnceAndGoneAtTheNextRepaint();
     void fanIsLaidOutInTheWindowsCoordinates_data();
     void fanIsLaidOutInTheWindowsCoordinates();
+    void scrollingMovesEveryPlaceAndKeepsTheExtents_data();
+    void scrollingMovesEveryPlaceAndKeepsTheExtents();
     void inclination_data();
     void inclination();
     void inclinationUnderACommaLocale();
     void badInclinationShowsTheErrorAndChangesNothing_data();
     void badInclinationShowsTheErrorAndChangesNothing();
+    void aLongPastedAngleShowsTheWholeSentence();
     void helpTogglesAndTogglesBack();
     void turnedCardsAreStillFoundByColour();
 };
@@ -171,9 +175,8 @@ void TestCardTable::readBackSeesAChangeNotYetPainted() {
     int X = 0, Y = 0;
     QCOMPARE(CardUnderCursor(X, Y), -1);
     RotImg::TRotateImage* King = Form.FCards[4];
-    const QPoint To = Form.TableSurface()->mapFrom(&Form, Bare);
-    King->SetLeft(To.x() - King->Width() / 2);
-    King->SetTop(To.y() - King->Height() / 2);
+    King->SetLeft(Bare.x() - King->Width() / 2);
+    King->SetTop(Bare.y() - King->Height() / 2);
     QCOMPARE(CardUnderCursor(X, Y), 4);
     const QImage Shown = Table.Shown();
     for (const QPoint At : {Bare, QPoint(870, 330), QPoint(300, 150), Table.PictureOrigin(0)}) {
@@ -182,6 +185,41 @@ void TestCardTable::readBackSeesAChangeNotYetPainted() {
         QVERIFY(Read.has_value());
         QCOMPARE(*Read & 0xFFFFFF, Shown.pixel(At * Ratio) & 0xFFFFFF);
     }
+}
+
+// Where the window's surface folds colours (a 16-bit display) the pixel is rendered afresh
+// instead: it must be what the window shows, card edges and turned outlines included, at any
+// ratio of device pixels, a fractional one too.
+void TestCardTable::renderedPixelIsTheShownPixel() {
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    Form.FCards[2]->SetAngle(33);
+    Form.FCards[4]->SetAngle(-71);
+    // The table, where cards lie: the bars and the help text above it are windowed controls
+    // whose pointer events never read a colour (and whose text cursor blinks).
+    const QRegion TableArea = QRegion(0, Form.Panel2->height(), Form.width(),
+                                      Form.StatusBar1->y() - Form.Panel2->height()) -
+                              QRect(Form.RE1->mapTo(&Form, QPoint(0, 0)), Form.RE1->size());
+    QString Wrong;
+    int Compared = 0;
+    for (int Y = 0; Y < Form.height(); Y += 3) {
+        for (int X = 0; X < Form.width(); X += 5) {
+            if (!TableArea.contains(QPoint(X, Y)))
+                continue;
+            const std::optional<QRgb> Shown = ShownPixel(Form, QPoint(X, Y));
+            const std::optional<QRgb> Rendered = RenderedPixel(Form, QPoint(X, Y));
+            QVERIFY(Shown && Rendered);
+            ++Compared;
+            if ((*Shown & 0xFFFFFF) != (*Rendered & 0xFFFFFF) && Wrong.size() < 200)
+                Wrong += QStringLiteral(" (%1, %2): %3 for %4")
+                             .arg(X)
+                             .arg(Y)
+                             .arg(*Rendered & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                             .arg(*Shown & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+        }
+    }
+    QVERIFY2(Wrong.isEmpty(), qPrintable(QStringLiteral("rendered differently:") + Wrong));
+    QVERIFY(Compared > 10000);
 }
 
 void TestCardTable::pressOnTheTableGrabsNothing() {
@@ -408,13 +446,15 @@ void TestCardTable::fanIsLaidOutInTheWindowsCoordinates() {
         Bar->setValue(scrolled);
         QCOMPARE(Bar->value(), Bar->isVisible() ? scrolled : 0);
     }
-    QCOMPARE(Form.TableSurface()->pos(), QPoint(-scrolled, -scrolled));
+    QCOMPARE(Form.TableSurface()->ScrollPosition(), QPoint(scrolled, scrolled));
     Form.bJeuEnEventail->click();
     const Fan::TCentre Centre =
         Fan::Centre(Form.Width(), Form.Height(), Form.StatusBar1->height(), Form.Panel2->height());
     for (int Index = 0; Index < 5; ++Index) {
         const RotImg::TRotateImage* Card = Form.FCards[static_cast<std::size_t>(Index)];
         const Fan::TPlace Place = Fan::Place(Centre, Index, 5);
+        // The place reads as the fan gave it, and is where the card shows.
+        QCOMPARE(QPoint(Card->Left(), Card->Top()), QPoint(Place.Left, Place.Top));
         QCOMPARE(Card->mapTo(&Form, QPoint(0, 0)), QPoint(Place.Left, Place.Top));
     }
     // The red plus sign as it went to the screen, its arms leaving out their end points.
@@ -428,6 +468,59 @@ void TestCardTable::fanIsLaidOutInTheWindowsCoordinates() {
         }
     }
     QVERIFY2(Wrong.isEmpty(), qPrintable(QStringLiteral("not red:") + Wrong));
+}
+
+void TestCardTable::scrollingMovesEveryPlaceAndKeepsTheExtents_data() {
+    QTest::addColumn<QPoint>("scrolled");
+    QTest::newRow("across") << QPoint(40, 0);
+    QTest::newRow("down") << QPoint(0, 30);
+    QTest::newRow("both ways") << QPoint(25, 45);
+}
+
+// A control's place is its place in the client area: scrolling the table moves every place
+// the other way, the outlines with them, while the table's extents stay; scrolling back
+// gives the places they had.
+void TestCardTable::scrollingMovesEveryPlaceAndKeepsTheExtents() {
+    QFETCH(QPoint, scrolled);
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    Form.resize(640, 420);
+    QScrollBar* Across = nullptr;
+    QScrollBar* Down = nullptr;
+    for (QScrollBar* Bar : Form.findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly))
+        (Bar->orientation() == Qt::Horizontal ? Across : Down) = Bar;
+    QVERIFY(Across->isVisible() && Down->isVisible());
+    const int AcrossRange = Across->maximum();
+    const int DownRange = Down->maximum();
+    std::vector<Vcl::TGraphicControl*> Controls(Form.FCards.begin(), Form.FCards.end());
+    Controls.push_back(Form.RotateImage1);
+    Controls.push_back(Form.Image1);
+    std::vector<QRect> Places;
+    for (const Vcl::TGraphicControl* Control : Controls)
+        Places.push_back(Vcl::ToQRect(Control->BoundsRect()));
+    const QPoint Help = Form.RE1->pos();
+
+    Across->setValue(scrolled.x());
+    Down->setValue(scrolled.y());
+    for (std::size_t Index = 0; Index < Controls.size(); ++Index) {
+        QCOMPARE(Vcl::ToQRect(Controls[Index]->BoundsRect()), Places[Index].translated(-scrolled));
+        QCOMPARE(Controls[Index]->geometry(), Places[Index].translated(-scrolled));
+    }
+    QCOMPARE(Form.RE1->pos(), Help - scrolled);
+    QCOMPARE(Form.TableSurface()->pos(), QPoint(0, 0));
+    QCOMPARE(Across->maximum(), AcrossRange);
+    QCOMPARE(Down->maximum(), DownRange);
+    EveryCardIsFoundByItsColour(Table, 500);
+    const QPoint OnKing = Table.PictureOrigin(4) + QPoint(60, 100);
+    Table.Press(OnKing);
+    QCOMPARE(Form.FPicked, 4);
+    Table.Release(OnKing);
+
+    Across->setValue(0);
+    Down->setValue(0);
+    for (std::size_t Index = 0; Index < Controls.size(); ++Index)
+        QCOMPARE(Vcl::ToQRect(Controls[Index]->BoundsRect()), Places[Index]);
+    QCOMPARE(Form.RE1->pos(), Help);
 }
 
 void TestCardTable::inclination_data() {
@@ -532,7 +625,10 @@ void TestCardTable::badInclinationShowsTheErrorAndChangesNothing_data() {
     QTest::newRow("hexadecimal angle") << "3"
                                        << "0x10" << Real.arg("0x10");
     const QString Long(10000, QLatin1Char('9'));
-    QTest::newRow("ten thousand digits") << Long << "30" << Integer.arg(Long);
+    // A long text is quoted by its ends, so that the box shows the whole sentence.
+    const QString LongQuoted =
+        QString(20, QLatin1Char('9')) + QChar(0x2026) + QString(19, QLatin1Char('9'));
+    QTest::newRow("ten thousand digits") << Long << "30" << Integer.arg(LongQuoted);
     QTest::newRow("a minus alone for the card") << "-"
                                                 << "30" << Integer.arg("-");
     QTest::newRow("1e39 for the card") << "1e39"
@@ -552,7 +648,7 @@ void TestCardTable::badInclinationShowsTheErrorAndChangesNothing_data() {
     QTest::newRow("accented letters for the angle") << "3"
                                                     << "é" << Real.arg("é");
     QTest::newRow("ten thousand digits for the angle, beyond the extended range")
-        << "3" << Long << Real.arg(Long);
+        << "3" << Long << Real.arg(LongQuoted);
     // The card number is read first: with both wrong, its error is the one shown.
     QTest::newRow("both wrong") << "x"
                                 << "y" << Integer.arg("x");
@@ -572,6 +668,46 @@ void TestCardTable::badInclinationShowsTheErrorAndChangesNothing() {
         QCOMPARE(double(Card->Angle()), 0.0);
     }
     QCOMPARE(int(Form.FCards.size()), 5);
+}
+
+// A hundred thousand characters pasted into the angle box (which keeps 32 767 of them): the
+// error box quotes the text by its ends and shows the whole sentence within the screen.
+void TestCardTable::aLongPastedAngleShowsTheWholeSentence() {
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    Form.edNumCarte->setText(QStringLiteral("3"));
+    Form.edInclinaison->setFocus();
+    Form.edInclinaison->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("début") + QString(99990, QLatin1Char('7')) +
+                                       QStringLiteral("7fin"));
+    Form.edInclinaison->paste();
+    QCOMPARE(Form.edInclinaison->Text().size(), 32767);
+    int LabelWidth = 0;
+    int WidestWord = 0;
+    int BoxWidth = 0;
+    TErrorBox Box = ExpectErrorBox([&] {
+        QTimer::singleShot(0, [&] {
+            auto* Shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (auto* Label = Shown ? Shown->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))
+                                    : nullptr) {
+                LabelWidth = Label->width();
+                BoxWidth = Shown->width();
+                for (const QString& Word : Label->text().split(QLatin1Char(' ')))
+                    WidestWord = std::max(WidestWord, Label->fontMetrics().horizontalAdvance(Word));
+            }
+        });
+        Table.Enter(Form.edInclinaison);
+    });
+    // The box quotes what the edit kept: its first 32 767 characters, the end cut off.
+    QCOMPARE(Box.Text, QStringLiteral("'début777777777777777") + QChar(0x2026) +
+                           QString(19, QLatin1Char('7')) +
+                           QStringLiteral("' n'est pas une valeur en virgule flottante correcte."));
+    QVERIFY2(WidestWord > 0 && WidestWord <= LabelWidth,
+             qPrintable(QStringLiteral("the widest word takes %1 px of the text's %2")
+                            .arg(WidestWord)
+                            .arg(LabelWidth)));
+    QVERIFY(BoxWidth <= Form.screen()->availableGeometry().width());
+    QCOMPARE(double(Form.FCards[2]->Angle()), 0.0);
 }
 
 void TestCardTable::helpTogglesAndTogglesBack() {

@@ -14,6 +14,7 @@ struct IntegerCase {
     QString Text;
     bool Converts;
     int Value;
+    QString Quoted = {}; // as the message quotes the text, where it is not the text itself
 };
 void PrintTo(const IntegerCase& Case, std::ostream* Out) {
     *Out << Case.Name;
@@ -31,8 +32,8 @@ TEST_P(Integers, ConvertOrRaiseTheIntegerError) {
         Vcl::StrToInt(Case.Text);
         FAIL() << "converted";
     } catch (const Vcl::EConvertError& Error) {
-        EXPECT_EQ(Error.Message(),
-                  QStringLiteral("'%1' n'est pas une valeur entière correcte").arg(Case.Text));
+        EXPECT_EQ(Error.Message(), QStringLiteral("'%1' n'est pas une valeur entière correcte")
+                                       .arg(Case.Quoted.isNull() ? Case.Text : Case.Quoted));
     }
 }
 
@@ -54,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         IntegerCase{"hex_too_long", "$100000000", false, 0}, IntegerCase{"real", "4.5", false, 0},
         IntegerCase{"letters", "abc", false, 0}, IntegerCase{"accented", "é", false, 0},
         IntegerCase{"other_digits", QString::fromUtf8("٣"), false, 0},
-        IntegerCase{"ten_thousand_digits", QString(10000, QLatin1Char('9')), false, 0}),
+        IntegerCase{"ten_thousand_digits", QString(10000, QLatin1Char('9')), false, 0,
+                    QString(20, QLatin1Char('9')) + QChar(0x2026) + QString(19, QLatin1Char('9'))}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 struct RealCase {
@@ -103,6 +105,64 @@ INSTANTIATE_TEST_SUITE_P(
         RealCase{"comma_in_c_locale", "45,5", false, 0},
         RealCase{"beyond_extended", "1e99999", false, 0}, RealCase{"accented", "é", false, 0}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+struct QuoteCase {
+    const char* Name;
+    QString Text;
+    QString Quoted;
+};
+void PrintTo(const QuoteCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+class Quotes : public testing::TestWithParam<QuoteCase> {};
+
+TEST_P(Quotes, ALongTextKeepsItsEndsAroundAnEllipsis) {
+    EXPECT_EQ(Vcl::QuotedInMessage(GetParam().Text), GetParam().Quoted);
+}
+
+const QString Forty = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789ABCD");
+const QString Ellipsis = QString(QChar(0x2026));
+// U+1F0A1, the ace of spades: two UTF-16 units that must stay together.
+const QString Ace = QString::fromUtf8("\xF0\x9F\x82\xA1");
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Quotes,
+    testing::Values(
+        QuoteCase{"empty_stays_empty", QString(), QString()},
+        QuoteCase{"short_stays_whole", QStringLiteral("abc"), QStringLiteral("abc")},
+        QuoteCase{"forty_stay_whole", Forty, Forty},
+        QuoteCase{"forty_one_lose_their_middle", Forty + QStringLiteral("E"),
+                  QStringLiteral("abcdefghijklmnopqrst") + Ellipsis +
+                      QStringLiteral("wxyz0123456789ABCDE")},
+        QuoteCase{"the_edit_full",
+                  QStringLiteral("début") + QString(32757, QLatin1Char('7')) +
+                      QStringLiteral("fin!!"),
+                  QStringLiteral("début") + QString(15, QLatin1Char('7')) + Ellipsis +
+                      QString(14, QLatin1Char('7')) + QStringLiteral("fin!!")},
+        QuoteCase{"a_pair_across_the_head_cut_is_left_out",
+                  QString(19, QLatin1Char('a')) + Ace + QString(40, QLatin1Char('z')),
+                  QString(19, QLatin1Char('a')) + Ellipsis + QString(19, QLatin1Char('z'))},
+        QuoteCase{"a_pair_across_the_tail_cut_is_left_out",
+                  QString(40, QLatin1Char('a')) + Ace + QString(18, QLatin1Char('z')),
+                  QString(20, QLatin1Char('a')) + Ellipsis + QString(18, QLatin1Char('z'))}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// What a caller catches says what the error box shows: the text quoted short.
+TEST(Reals, ALongTextIsQuotedShortInTheError) {
+    QLocale::setDefault(QLocale::c());
+    const QString Pasted = QString(32767, QLatin1Char('5')) + QStringLiteral("x");
+    try {
+        Vcl::StrToFloat(Pasted);
+        FAIL() << "converted";
+    } catch (const Vcl::EConvertError& Error) {
+        EXPECT_EQ(Error.Message(),
+                  QString(20, QLatin1Char('5')).prepend(QLatin1Char('\'')) + Ellipsis +
+                      QString(18, QLatin1Char('5')) +
+                      QStringLiteral("x' n'est pas une valeur en virgule flottante correcte"));
+        EXPECT_EQ(QString::fromStdString(Error.what()), Error.Message());
+    }
+}
 
 TEST(Reals, TenThousandDigitsConvert) {
     QLocale::setDefault(QLocale::c());

@@ -28,6 +28,7 @@
 
 #include "TableDriver.h"
 #include "app/Accessibility.h"
+#include "vcl/SysUtils.h"
 #include "vcl/tests/AccessibilityProbe.h"
 
 namespace {
@@ -74,13 +75,14 @@ long ResidentKiB() {
 }
 
 QString IntegerErrorBox(const QString& Text) {
-    return Vcl::ErrorBoxText(
-        QStringLiteral("'%1' n'est pas une valeur entière correcte").arg(Text));
+    return Vcl::ErrorBoxText(QStringLiteral("'%1' n'est pas une valeur entière correcte")
+                                 .arg(Vcl::QuotedInMessage(Text)));
 }
 
 QString RealErrorBox(const QString& Text) {
     return Vcl::ErrorBoxText(
-        QStringLiteral("'%1' n'est pas une valeur en virgule flottante correcte").arg(Text));
+        QStringLiteral("'%1' n'est pas une valeur en virgule flottante correcte")
+            .arg(Vcl::QuotedInMessage(Text)));
 }
 
 // Closes each error box as soon as it is up, as a user pressing OK would, and tells whether it

@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QImage>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -73,12 +74,12 @@ public:
     // The window's pixels as it shows them now.
     QImage Shown() { return FForm->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
-    // The top-left corner of card Index's picture in window coordinates, when upright.
+    // The top-left corner of card Index's picture in window coordinates, when upright. A
+    // card's place is its place in the client area, the table scrolled or not.
     QPoint PictureOrigin(int Index) {
-        const RotImg::TRotateImage* Card = FForm->FCards[static_cast<std::size_t>(Index)];
-        const Vcl::TRect Drawn = const_cast<RotImg::TRotateImage*>(Card)->GetDrawRect();
-        return FForm->TableSurface()->mapTo(
-            FForm.get(), QPoint(Card->Left() + Drawn.Left, Card->Top() + Drawn.Top));
+        RotImg::TRotateImage* Card = FForm->FCards[static_cast<std::size_t>(Index)];
+        const Vcl::TRect Drawn = Card->GetDrawRect();
+        return {Card->Left() + Drawn.Left, Card->Top() + Drawn.Top};
     }
 
 private:
@@ -103,8 +104,10 @@ inline void EveryCardIsFoundByItsColour(TTableDriver& Table, int MinimumPixels) 
                                 Form.StatusBar1->y() - Form.Panel2->height());
     if (Form.RE1->isVisible())
         TableArea -= QRect(Form.RE1->mapTo(&Form, QPoint(0, 0)), Form.RE1->size());
+    for (const QScrollBar* Bar : Form.findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly))
+        if (Bar->isVisible())
+            TableArea -= Bar->geometry();
     std::vector<int> Found(static_cast<std::size_t>(Form.FCardCount), 0);
-    const QPoint Surface = Form.TableSurface()->mapTo(&Form, QPoint(0, 0));
     // On a denser screen every device pixel of a logical pixel must carry the key.
     const int Ratio = static_cast<int>(Shown.devicePixelRatio());
     for (int DeviceY = 0; DeviceY < Shown.height(); ++DeviceY) {
@@ -117,7 +120,8 @@ inline void EveryCardIsFoundByItsColour(TTableDriver& Table, int MinimumPixels) 
             }
             const Vcl::TRegion* Outline =
                 Form.FCards[static_cast<std::size_t>(Card)]->GetClipRegion();
-            QVERIFY2(Outline != nullptr && Outline->Contains(x - Surface.x(), y - Surface.y()),
+            // Outlines are in the client area's coordinates, as the cards' places are.
+            QVERIFY2(Outline != nullptr && Outline->Contains(x, y),
                      qPrintable(QStringLiteral("(%1, %2) decodes to card %3 outside it")
                                     .arg(x)
                                     .arg(y)

@@ -379,7 +379,7 @@ void TestMainWindow::shrinkingBringsUpScrollBars() {
     Form.resize(973, 450); // the help text reaches to y = 525, below the status bar's top
     QVERIFY(!Visible(Qt::Horizontal));
     QVERIFY(Visible(Qt::Vertical));
-    // Scrolling moves the table, not the bars.
+    // Scrolling moves what lies on the table, not the bars.
     QScrollBar* Bar = nullptr;
     for (QScrollBar* Each : Form.findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly))
         if (Each->orientation() == Qt::Vertical)
@@ -390,7 +390,10 @@ void TestMainWindow::shrinkingBringsUpScrollBars() {
     QCOMPARE(Form.Panel2->y(), 0);
     Form.resize(973, 568);
     QVERIFY(!Visible(Qt::Vertical));
-    QCOMPARE(Form.TableSurface()->pos(), QPoint(0, 0));
+    // The scroll ends with the bar, and every control is back at its place.
+    QCOMPARE(Form.TableSurface()->ScrollPosition(), QPoint(0, 0));
+    QCOMPARE(Form.RE1->pos(), QPoint(324, 388));
+    QCOMPARE(Form.FCards[4]->Top(), 80);
 }
 
 void TestMainWindow::failingHandlerShowsTheErrorBoxAndGoesOn() {

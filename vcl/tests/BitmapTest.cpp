@@ -452,6 +452,50 @@ private slots:
         QCOMPARE(Bitmap.ScanLine(2) - Bitmap.ScanLine(0), 2 * Stride);
     }
 
+    void fullFourthByteKeepsTheColourBytesAsStored_data() {
+        QTest::addColumn<QImage::Format>("Format");
+        QTest::addColumn<quint32>("Stored");
+        QTest::addColumn<quint32>("Opaque");
+        QTest::newRow("32-bit, X byte clear") << QImage::Format_RGB32 << 0x00A1B2C3u << 0xFFA1B2C3u;
+        QTest::newRow("32-bit, X byte half") << QImage::Format_RGB32 << 0x80A1B2C3u << 0xFFA1B2C3u;
+        QTest::newRow("32-bit, X byte full") << QImage::Format_RGB32 << 0xFFA1B2C3u << 0xFFA1B2C3u;
+        QTest::newRow("with alpha, read as stored")
+            << QImage::Format_ARGB32 << 0x10A1B2C3u << 0xFFA1B2C3u;
+        // Read as stored: the colour bytes are not divided by their alpha.
+        QTest::newRow("premultiplied, read as stored")
+            << QImage::Format_ARGB32_Premultiplied << 0x10101010u << 0xFF101010u;
+    }
+    void fullFourthByteKeepsTheColourBytesAsStored() {
+        QFETCH(QImage::Format, Format);
+        QFETCH(quint32, Stored);
+        QFETCH(quint32, Opaque);
+        // An odd width, so rows carry padding past their pixels.
+        QImage Picture(3, 2, Format);
+        for (int Y = 0; Y < Picture.height(); ++Y)
+            std::fill_n(reinterpret_cast<quint32*>(Picture.scanLine(Y)), Picture.width(), Stored);
+        const QImage Full = WithFullFourthByte(Picture);
+        QCOMPARE(Full.format(), QImage::Format_RGB32);
+        QCOMPARE(Full.size(), Picture.size());
+        for (int Y = 0; Y < Full.height(); ++Y) {
+            const auto* Row = reinterpret_cast<const quint32*>(Full.constScanLine(Y));
+            QCOMPARE(std::vector<quint32>(Row, Row + Full.width()),
+                     std::vector<quint32>(3, Opaque));
+        }
+        // The picture itself is left as it was.
+        QCOMPARE(reinterpret_cast<const quint32*>(Picture.constScanLine(1))[2], Stored);
+    }
+    void fullFourthByteWidensOtherRasters() {
+        QImage Picture(2, 1, QImage::Format_BGR888);
+        Picture.setPixel(0, 0, qRgb(0xA1, 0xB2, 0xC3));
+        Picture.setPixel(1, 0, qRgb(0, 0, 0));
+        const QImage Full = WithFullFourthByte(Picture);
+        QCOMPARE(Full.format(), QImage::Format_RGB32);
+        const auto* Row = reinterpret_cast<const quint32*>(Full.constScanLine(0));
+        QCOMPARE(std::vector<quint32>(Row, Row + 2),
+                 (std::vector<quint32>{0xFFA1B2C3u, 0xFF000000u}));
+        QVERIFY(WithFullFourthByte(QImage()).isNull());
+    }
+
     void newBitmapIsDeviceFormatInTheBrushColour() {
         TBitmap Bitmap;
         QVERIFY(Bitmap.Empty());
