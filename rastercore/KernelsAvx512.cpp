@@ -15,11 +15,14 @@ namespace {
 // from the last so that the sixty-four start in different sets: 36 KiB, which stays in a core's
 // first-level cache. A band of sixty-four rows reads four lines, 256 bytes, of each picture row
 // it takes, where sixteen rows of 512 pixels read one line of each of 512 picture rows, each
-// line from another page and all of them in the same few sets; a 1024-pixel square turned this way
-// measured 1.15 to 1.25 times as fast as by bands of sixteen rows of 512 pixels, and bands of 32
-// or 128 rows, or stretches of 64, 96, 160 or 256 pixels, were no faster. Each stretch of columns
-// goes down this many rows before the next: the 128 picture rows it reads, 4 KiB of each, stay
-// in the second-level cache, and the stretch measured faster than one going down 256 or 512.
+// line from another page and all of them in the same few sets. A 1024-pixel square whose rows
+// start on cache lines turned this way 1.15 to 1.4 times as fast as by bands of sixteen rows of
+// 512 pixels; with rows 16 bytes past a line, as a toolkit's heap bitmap has them, about as
+// fast (0.9 to 1.4 over nine runs of a busy machine). Bands of 32 or 128 rows, stretches of 64,
+// 96, 160 or 256 pixels, and asking for the next band's lines ahead were no faster. Each
+// stretch of columns goes down this many rows before the next: the 128 picture rows it reads,
+// 4 KiB of each, stay in the second-level cache, and it measured faster than going down 256
+// or 512.
 constexpr int StageColumns = 128;
 constexpr int StageBand = 64;
 constexpr std::ptrdiff_t StageStep = StageColumns + 16;
