@@ -189,10 +189,11 @@ void TForm1::showEvent(QShowEvent* Event) {
 
 void TForm1::changeEvent(QEvent* Event) {
     QWidget::changeEvent(Event);
-    // The window offers no maximising. The toolkit's own frame on Wayland, drawn where the
-    // compositor draws none, shows a maximise button whatever the window's flags ask for;
-    // the window goes straight back to its own size when that button (or a desktop shortcut)
-    // maximises it.
+    // The window offers no maximising. Some frames show a maximise button whatever the
+    // window's flags ask for (the toolkit's own frame on Wayland, drawn where the compositor
+    // draws none, and KWin's and openbox's for any window that can be resized); the window
+    // goes straight back to its own size when such a button (or a desktop shortcut) maximises
+    // it.
     if (Event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized)) {
         QMetaObject::invokeMethod(
             this, [this] { setWindowState(windowState() & ~Qt::WindowMaximized); },

@@ -13,7 +13,7 @@
 namespace BenchSummary {
 
 // Benchmarks are named "<case>/<way>": every way of one case is compared with the case's
-// memcpy of the same number of output pixels, measured in the same run.
+// floor, a copy of the same number of output pixels on as many threads, measured in the same run.
 inline std::pair<std::string, std::string> SplitName(std::string Name) {
     // Options the library appends, such as "/real_time", are not part of the way's name.
     for (const std::string Option : {"/real_time", "/process_time"}) {
@@ -40,6 +40,7 @@ public:
         double Rate;            // Mpixel/s, or moves/s for the drag
         double CpuMicroseconds; // processor time per iteration
         double RealMicroseconds;
+        int Threads; // as the benchmark's "threads" counter says, 1 where it says none
     };
 
     explicit TCollectingReporter(std::string CounterName) : FCounterName(std::move(CounterName)) {}
@@ -55,12 +56,15 @@ public:
                 continue;
             }
             const auto Counter = Each.counters.find(FCounterName);
+            const auto Threads = Each.counters.find("threads");
             auto [Case, Way] = SplitName(Each.run_name.str());
-            TResult Result{Case, Way, Counter != Each.counters.end() ? Counter->second.value : 0.0,
-                           Each.GetAdjustedCPUTime() /
-                               benchmark::GetTimeUnitMultiplier(Each.time_unit) * 1e6,
-                           Each.GetAdjustedRealTime() /
-                               benchmark::GetTimeUnitMultiplier(Each.time_unit) * 1e6};
+            TResult Result{
+                Case,
+                Way,
+                Counter != Each.counters.end() ? Counter->second.value : 0.0,
+                Each.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(Each.time_unit) * 1e6,
+                Each.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(Each.time_unit) * 1e6,
+                Threads != Each.counters.end() ? static_cast<int>(Threads->second.value) : 1};
             auto Known = std::find_if(FResults.begin(), FResults.end(), [&](const TResult& Old) {
                 return Old.Case == Result.Case && Old.Way == Result.Way;
             });
@@ -81,37 +85,40 @@ public:
 
     const std::vector<TResult>& Results() const { return FResults; }
 
-    // Per case, each way's rate over the rate of the named floor (or peer) of the same case.
-    void PrintRatios(const std::string& Floor, const std::string& Title) const {
-        std::map<std::string, double> FloorRates;
+    // Per case, each way's rate over the case's floor for its number of threads: the fastest of
+    // the named floor ways that ran on as many threads. Each row names the floor it was.
+    void PrintRatios(const std::vector<std::string>& Floors, const std::string& Title) const {
+        std::map<std::pair<std::string, int>, const TResult*> FloorOf;
         std::vector<std::string> Cases;
         for (const TResult& Result : FResults) {
-            if (Result.Way == Floor) {
-                FloorRates[Result.Case] = Result.Rate;
+            if (std::find(Floors.begin(), Floors.end(), Result.Way) != Floors.end()) {
+                const TResult*& Fastest = FloorOf[{Result.Case, Result.Threads}];
+                if (Fastest == nullptr || Result.Rate > Fastest->Rate) {
+                    Fastest = &Result;
+                }
             }
-            bool Seen = false;
-            for (const std::string& Case : Cases) {
-                Seen = Seen || Case == Result.Case;
-            }
-            if (!Seen) {
+            if (std::find(Cases.begin(), Cases.end(), Result.Case) == Cases.end()) {
                 Cases.push_back(Result.Case);
             }
         }
         const int Width = CaseWidth();
+        const int WayWidth = WayColumnWidth();
         std::printf("\n%s\n", Title.c_str());
-        std::printf("%-*s %-28s %12s %10s\n", Width, "case", "way", "Mpixel/s", "ratio");
+        std::printf("%-*s %-*s %7s %12s %10s  %s\n", Width, "case", WayWidth, "way", "threads",
+                    "Mpixel/s", "ratio", "floor");
         for (const std::string& Case : Cases) {
-            const auto FloorRate = FloorRates.find(Case);
             for (const TResult& Result : FResults) {
                 if (Result.Case != Case) {
                     continue;
                 }
-                if (FloorRate == FloorRates.end() || FloorRate->second <= 0) {
-                    std::printf("%-*s %-28s %12.1f %10s\n", Width, Case.c_str(), Result.Way.c_str(),
-                                Result.Rate, "-");
+                const auto Floor = FloorOf.find({Case, Result.Threads});
+                if (Floor == FloorOf.end() || Floor->second->Rate <= 0) {
+                    std::printf("%-*s %-*s %7d %12.1f %10s  %s\n", Width, Case.c_str(), WayWidth,
+                                Result.Way.c_str(), Result.Threads, Result.Rate, "-", "-");
                 } else {
-                    std::printf("%-*s %-28s %12.1f %10.3f\n", Width, Case.c_str(),
-                                Result.Way.c_str(), Result.Rate, Result.Rate / FloorRate->second);
+                    std::printf("%-*s %-*s %7d %12.1f %10.3f  %s\n", Width, Case.c_str(), WayWidth,
+                                Result.Way.c_str(), Result.Threads, Result.Rate,
+                                Result.Rate / Floor->second->Rate, Floor->second->Way.c_str());
                 }
             }
         }
@@ -138,6 +145,14 @@ private:
         std::size_t Width = 22;
         for (const TResult& Result : FResults) {
             Width = std::max(Width, Result.Case.size());
+        }
+        return static_cast<int>(Width);
+    }
+
+    int WayColumnWidth() const {
+        std::size_t Width = 28;
+        for (const TResult& Result : FResults) {
+            Width = std::max(Width, Result.Way.size());
         }
         return static_cast<int>(Width);
     }

@@ -5,7 +5,7 @@
 #include <immintrin.h>
 #endif
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTransform>
@@ -18,7 +18,6 @@
 #include <random>
 #include <string>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 #ifdef CARDTABLE_BENCH_OPENCV
@@ -28,6 +27,8 @@
 
 #include "BenchSummary.h"
 #include "rastercore/RotatePixels.h"
+#include "rastercore/Threads.h"
+#include "rotimg/RotImg.h"
 
 namespace {
 
@@ -104,6 +105,99 @@ __attribute__((target("avx512f"))) void TouchQuarterTurnLines(const QImage& Pict
 }
 #endif
 
+using TCopy = void (*)(std::uint8_t*, const std::uint8_t*, std::size_t);
+
+#if defined(__x86_64__) || defined(__i386__)
+// A copy that writes around the caches: the stores go straight to memory instead of first
+// reading every destination line in, which is what a large turn's result costs at best. Each
+// width has its loop in a function of its own, so that its stores are compiled for its
+// instruction set; the destination's unaligned head and the tail are copied plainly.
+std::size_t UnalignedHead(const std::uint8_t* To, std::size_t Bytes, std::size_t Lane) {
+    return std::min(Bytes, (Lane - reinterpret_cast<std::uintptr_t>(To) % Lane) % Lane);
+}
+
+__attribute__((target("avx512f"))) void StreamCopy512(std::uint8_t* To, const std::uint8_t* From,
+                                                      std::size_t Bytes) {
+    std::size_t At = UnalignedHead(To, Bytes, 64);
+    std::memcpy(To, From, At);
+    for (; At + 256 <= Bytes; At += 256) {
+        for (std::size_t Lane = 0; Lane < 256; Lane += 64) {
+            _mm512_stream_si512(reinterpret_cast<__m512i*>(To + At + Lane),
+                                _mm512_loadu_si512(From + At + Lane));
+        }
+    }
+    std::memcpy(To + At, From + At, Bytes - At);
+    _mm_sfence();
+}
+
+__attribute__((target("avx2"))) void StreamCopy256(std::uint8_t* To, const std::uint8_t* From,
+                                                   std::size_t Bytes) {
+    std::size_t At = UnalignedHead(To, Bytes, 32);
+    std::memcpy(To, From, At);
+    for (; At + 128 <= Bytes; At += 128) {
+        for (std::size_t Lane = 0; Lane < 128; Lane += 32) {
+            _mm256_stream_si256(
+                reinterpret_cast<__m256i*>(To + At + Lane),
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(From + At + Lane)));
+        }
+    }
+    std::memcpy(To + At, From + At, Bytes - At);
+    _mm_sfence();
+}
+
+void StreamCopy128(std::uint8_t* To, const std::uint8_t* From, std::size_t Bytes) {
+    std::size_t At = UnalignedHead(To, Bytes, 16);
+    std::memcpy(To, From, At);
+    for (; At + 64 <= Bytes; At += 64) {
+        for (std::size_t Lane = 0; Lane < 64; Lane += 16) {
+            _mm_stream_si128(reinterpret_cast<__m128i*>(To + At + Lane),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(From + At + Lane)));
+        }
+    }
+    std::memcpy(To + At, From + At, Bytes - At);
+    _mm_sfence();
+}
+
+// The widest streaming store the processor has, and its name for the summary.
+std::pair<TCopy, const char*> WidestStreamCopy() {
+    if (__builtin_cpu_supports("avx512f")) {
+        return {StreamCopy512, "AVX-512"};
+    }
+    if (__builtin_cpu_supports("avx2")) {
+        return {StreamCopy256, "AVX2"};
+    }
+    return {StreamCopy128, "SSE2"};
+}
+#define CARDTABLE_BENCH_STREAM 1
+#endif
+
+void PlainCopy(std::uint8_t* To, const std::uint8_t* From, std::size_t Bytes) {
+    std::memcpy(To, From, Bytes);
+}
+
+// The same bytes copied in one band a thread, on fresh threads as the renderer starts them.
+void CopyInBands(TCopy Copy, std::uint8_t* To, const std::uint8_t* From, std::size_t Bytes,
+                 int Threads) {
+    if (Threads <= 1) {
+        Copy(To, From, Bytes);
+        return;
+    }
+    const auto Bands = static_cast<std::size_t>(Threads);
+    std::vector<std::thread> Workers;
+    Workers.reserve(Bands - 1);
+    for (std::size_t Band = 1; Band < Bands; ++Band) {
+        Workers.emplace_back([=] {
+            const std::size_t First = Bytes * Band / Bands;
+            const std::size_t End = Bytes * (Band + 1) / Bands;
+            Copy(To + First, From + First, End - First);
+        });
+    }
+    Copy(To, From, Bytes / Bands);
+    for (std::thread& Worker : Workers) {
+        Worker.join();
+    }
+}
+
 // A result bitmap with its pages already mapped, as the memcpy floor's buffers are: a fresh
 // QImage leaves them unmapped, and the first turn into it would pay for mapping the whole
 // bitmap (tens of milliseconds at 4096², more than the turn itself) in a run of a few turns.
@@ -121,10 +215,12 @@ struct TCase {
 };
 
 // Every way is counted on the output pixels of our turn, so the rates compare the same work.
-void CountPixels(benchmark::State& State, const RotImg::TRasterSize& Size) {
+// Every row also says how many threads it ran.
+void CountPixels(benchmark::State& State, const RotImg::TRasterSize& Size, int Threads) {
     State.counters["Mpixel/s"] =
         benchmark::Counter(static_cast<double>(State.iterations()) * Size.Width * Size.Height / 1e6,
                            benchmark::Counter::kIsRate);
+    State.counters["threads"] = Threads;
 }
 
 void Register(const TCase& Case, const std::string& Way,
@@ -134,74 +230,72 @@ void Register(const TCase& Case, const std::string& Way,
         ->Unit(benchmark::kMicrosecond);
 }
 
+#ifdef CARDTABLE_BENCH_OPENCV
+// The right-angle turn of OpenCV that gives our turn of Angle, or -1 for another angle.
+int OpenCvRotateCode(double Angle) {
+    switch (static_cast<int>(Angle)) {
+    case 90:
+        return cv::ROTATE_90_COUNTERCLOCKWISE;
+    case 180:
+        return cv::ROTATE_180;
+    case 270:
+        return cv::ROTATE_90_CLOCKWISE;
+    default:
+        return -1;
+    }
+}
+#endif
+
 void RegisterCase(const TCase& Case) {
     auto Picture = std::make_shared<QImage>(RandomPicture(Case.W, Case.H));
     const RotImg::TRasterSize Size = RotImg::RotatedSize(Case.W, Case.H, Case.Angle);
-    const bool Large = static_cast<long long>(Size.Width) * Size.Height > (1 << 20);
-
-    Register(Case, "memcpy", [Size](benchmark::State& State) {
-        const std::size_t Bytes = static_cast<std::size_t>(Size.Width) * Size.Height * 4;
-        std::vector<std::uint8_t> From(Bytes, 7);
-        std::vector<std::uint8_t> To(Bytes);
-        for (auto _ : State) {
-            std::memcpy(To.data(), From.data(), Bytes);
-            benchmark::DoNotOptimize(To.data());
-            benchmark::ClobberMemory();
-        }
-        CountPixels(State, Size);
-    });
-    // Beyond four million pixels the renderer splits a turn over the cores by itself.
-    const bool Split = static_cast<long long>(Size.Width) * Size.Height > (1 << 22);
-    if (Split) {
-        // The floor of the all-cores rows: the same copy in one band a core, on fresh threads
-        // as the renderer starts them.
-        Register(Case, "memcpy_all_cores", [Size](benchmark::State& State) {
-            const std::size_t Bytes = static_cast<std::size_t>(Size.Width) * Size.Height * 4;
-            std::vector<std::uint8_t> From(Bytes, 7);
-            std::vector<std::uint8_t> To(Bytes);
-            const std::size_t Bands = std::max(1u, std::thread::hardware_concurrency());
-            for (auto _ : State) {
-                std::vector<std::thread> Workers;
-                for (std::size_t Band = 0; Band < Bands; ++Band) {
-                    Workers.emplace_back([&, Band] {
-                        const std::size_t First = Bytes * Band / Bands;
-                        const std::size_t End = Bytes * (Band + 1) / Bands;
-                        std::memcpy(To.data() + First, From.data() + First, End - First);
-                    });
-                }
-                for (std::thread& Worker : Workers) {
-                    Worker.join();
-                }
-                benchmark::DoNotOptimize(To.data());
-                benchmark::ClobberMemory();
-            }
-            CountPixels(State, Size);
-        });
+    // A card is turned in less time than the threads take to start: it has no all-cores rows.
+    const bool Picturesque = Case.W >= 1000;
+    const int AllCores = RotImg::AllowedThreads();
+    std::vector<int> ThreadCounts = {1};
+    if (Picturesque && AllCores > 1) {
+        ThreadCounts.push_back(AllCores);
     }
-    Register(Case, "RotatePixels", [Picture, Size, Case](benchmark::State& State) {
-        QImage Out = MappedResult(Size);
-        RotImg::TRenderPaths OneCore;
-        OneCore.Threads = 1;
-        for (auto _ : State) {
-            RotImg::RotatePixels(PictureView(*Picture), Case.Angle, Felt, ResultView(Out), OneCore);
-            benchmark::DoNotOptimize(Out.constBits());
-            benchmark::ClobberMemory();
+    const auto Suffix = [](int Threads) { return Threads > 1 ? "_all_cores" : ""; };
+
+    for (const int Threads : ThreadCounts) {
+        std::vector<std::pair<std::string, TCopy>> Copies = {{"memcpy", PlainCopy}};
+#ifdef CARDTABLE_BENCH_STREAM
+        Copies.emplace_back("stream_copy", WidestStreamCopy().first);
+#endif
+        for (const auto& [Name, Copy] : Copies) {
+            Register(Case, Name + Suffix(Threads), [Size, Threads, Copy](benchmark::State& State) {
+                const std::size_t Bytes = static_cast<std::size_t>(Size.Width) * Size.Height * 4;
+                std::vector<std::uint8_t> From(Bytes, 7);
+                std::vector<std::uint8_t> To(Bytes, 0);
+                for (auto _ : State) {
+                    CopyInBands(Copy, To.data(), From.data(), Bytes, Threads);
+                    benchmark::DoNotOptimize(To.data());
+                    benchmark::ClobberMemory();
+                }
+                // A floor that lost bytes would flatter every row measured against it.
+                if (To != From) {
+                    State.SkipWithError("the copy does not reproduce its source");
+                }
+                CountPixels(State, Size, Threads);
+            });
         }
-        CountPixels(State, Size);
-    });
-    if (Large) {
-        Register(Case, "RotatePixels_all_cores", [Picture, Size, Case](benchmark::State& State) {
-            QImage Out = MappedResult(Size);
-            for (auto _ : State) {
-                RotImg::RotatePixels(PictureView(*Picture), Case.Angle, Felt, ResultView(Out));
-                benchmark::DoNotOptimize(Out.constBits());
-                benchmark::ClobberMemory();
-            }
-            CountPixels(State, Size);
-        });
+        Register(Case, "RotatePixels" + std::string(Suffix(Threads)),
+                 [Picture, Size, Case, Threads](benchmark::State& State) {
+                     QImage Out = MappedResult(Size);
+                     RotImg::TRenderPaths Paths;
+                     Paths.Threads = Threads;
+                     for (auto _ : State) {
+                         RotImg::RotatePixels(PictureView(*Picture), Case.Angle, Felt,
+                                              ResultView(Out), Paths);
+                         benchmark::DoNotOptimize(Out.constBits());
+                         benchmark::ClobberMemory();
+                     }
+                     CountPixels(State, Size, Threads);
+                 });
     }
 #ifdef CARDTABLE_BENCH_LINES
-    if (Case.Angle == 90 && Case.W >= 1000 && __builtin_cpu_supports("avx512f")) {
+    if (Case.Angle == 90 && Picturesque && __builtin_cpu_supports("avx512f")) {
         for (const bool Reads : {true, false}) {
             Register(Case, Reads ? "line_reads_only" : "line_writes_only",
                      [Picture, Size, Reads](benchmark::State& State) {
@@ -210,7 +304,7 @@ void RegisterCase(const TCase& Case) {
                              TouchQuarterTurnLines(*Picture, Out, Reads);
                              benchmark::ClobberMemory();
                          }
-                         CountPixels(State, Size);
+                         CountPixels(State, Size, 1);
                      });
         }
     }
@@ -222,7 +316,7 @@ void RegisterCase(const TCase& Case) {
             benchmark::DoNotOptimize(Out.constBits());
             benchmark::ClobberMemory();
         }
-        CountPixels(State, Size);
+        CountPixels(State, Size, 1);
     });
     Register(Case, "QImage_transformed", [Picture, Size, Case](benchmark::State& State) {
         for (auto _ : State) {
@@ -231,7 +325,7 @@ void RegisterCase(const TCase& Case) {
             benchmark::DoNotOptimize(Turned.constBits());
             benchmark::ClobberMemory();
         }
-        CountPixels(State, Size);
+        CountPixels(State, Size, 1);
     });
     Register(Case, "QPainter_rotated", [Picture, Size, Case](benchmark::State& State) {
         QImage Out = MappedResult(Size);
@@ -246,36 +340,126 @@ void RegisterCase(const TCase& Case) {
             benchmark::DoNotOptimize(Out.constBits());
             benchmark::ClobberMemory();
         }
-        CountPixels(State, Size);
+        CountPixels(State, Size, 1);
     });
 #ifdef CARDTABLE_BENCH_OPENCV
-    for (const bool AllCores : {false, true}) {
-        if (AllCores && !Large) {
-            continue;
+    const int RotateCode = OpenCvRotateCode(Case.Angle);
+    if (RotateCode >= 0) {
+        // A right angle: the peer is what a user of OpenCV calls for it. It turns on one thread.
+        Register(Case, "OpenCV_rotate", [Picture, Size, Case, RotateCode](benchmark::State& State) {
+            const cv::Mat In(Case.H, Case.W, CV_8UC4, const_cast<uchar*>(Picture->constBits()),
+                             static_cast<std::size_t>(Picture->bytesPerLine()));
+            QImage Ours = MappedResult(Size);
+            RotImg::RotatePixels(PictureView(*Picture), Case.Angle, Felt, ResultView(Ours));
+            cv::Mat Out(Size.Height, Size.Width, CV_8UC4);
+            cv::rotate(In, Out, RotateCode);
+            const cv::Mat OursAsMat(Size.Height, Size.Width, CV_8UC4, Ours.bits(),
+                                    static_cast<std::size_t>(Ours.bytesPerLine()));
+            if (cv::norm(Out, OursAsMat, cv::NORM_INF) != 0) {
+                State.SkipWithError("cv::rotate turns the other way than RotatePixels");
+                return;
+            }
+            for (auto _ : State) {
+                cv::rotate(In, Out, RotateCode);
+                benchmark::DoNotOptimize(Out.data);
+                benchmark::ClobberMemory();
+            }
+            CountPixels(State, Size, 1);
+        });
+    } else {
+        for (const int Threads : ThreadCounts) {
+            Register(Case, "OpenCV_warpAffine" + std::string(Suffix(Threads)),
+                     [Picture, Size, Case, Threads](benchmark::State& State) {
+                         cv::setNumThreads(Threads);
+                         const cv::Mat In(Case.H, Case.W, CV_8UC4,
+                                          const_cast<uchar*>(Picture->constBits()),
+                                          static_cast<std::size_t>(Picture->bytesPerLine()));
+                         cv::Mat Out(Size.Height, Size.Width, CV_8UC4);
+                         cv::Mat Turn = cv::getRotationMatrix2D(
+                             cv::Point2f(Case.W / 2.0f, Case.H / 2.0f), Case.Angle, 1.0);
+                         Turn.at<double>(0, 2) += Size.Width / 2.0 - Case.W / 2.0;
+                         Turn.at<double>(1, 2) += Size.Height / 2.0 - Case.H / 2.0;
+                         const cv::Scalar Background(0x80, 0x80, 0x00, 0xFF);
+                         for (auto _ : State) {
+                             cv::warpAffine(In, Out, Turn, Out.size(), cv::INTER_NEAREST,
+                                            cv::BORDER_CONSTANT, Background);
+                             benchmark::DoNotOptimize(Out.data);
+                             benchmark::ClobberMemory();
+                         }
+                         cv::setNumThreads(-1);
+                         CountPixels(State, Size, Threads);
+                     });
         }
-        Register(Case, AllCores ? "OpenCV_warpAffine_all_cores" : "OpenCV_warpAffine",
-                 [Picture, Size, Case, AllCores](benchmark::State& State) {
-                     cv::setNumThreads(AllCores ? cv::getNumberOfCPUs() : 1);
-                     const cv::Mat In(Case.H, Case.W, CV_8UC4,
-                                      const_cast<uchar*>(Picture->constBits()),
-                                      static_cast<std::size_t>(Picture->bytesPerLine()));
-                     cv::Mat Out(Size.Height, Size.Width, CV_8UC4);
-                     cv::Mat Turn = cv::getRotationMatrix2D(
-                         cv::Point2f(Case.W / 2.0f, Case.H / 2.0f), Case.Angle, 1.0);
-                     Turn.at<double>(0, 2) += Size.Width / 2.0 - Case.W / 2.0;
-                     Turn.at<double>(1, 2) += Size.Height / 2.0 - Case.H / 2.0;
-                     const cv::Scalar Background(0x80, 0x80, 0x00, 0xFF);
-                     for (auto _ : State) {
-                         cv::warpAffine(In, Out, Turn, Out.size(), cv::INTER_NEAREST,
-                                        cv::BORDER_CONSTANT, Background);
-                         benchmark::DoNotOptimize(Out.data);
-                         benchmark::ClobberMemory();
-                     }
-                     cv::setNumThreads(-1);
-                     CountPixels(State, Size);
-                 });
     }
 #endif
+}
+
+// The threads the renderer splits a turn of Size over when the caller leaves it the choice, as
+// the control does: one up to four million pixels, then one a million pixels, at least 16 rows
+// a thread, on the CPUs allowed.
+int AutomaticThreads(const RotImg::TRasterSize& Size) {
+    const long long Pixels = static_cast<long long>(Size.Width) * Size.Height;
+    if (Pixels <= (1LL << 22)) {
+        return 1;
+    }
+    const long long Worthwhile =
+        std::min<long long>((Pixels + (1LL << 20) - 1) >> 20, RotImg::AllowedThreads());
+    return static_cast<int>(
+        std::max<long long>(1, std::min<long long>(Size.Height / 16, Worthwhile)));
+}
+
+// The control's own turn of a large picture, turned back and forth as a drag turns a card,
+// against the renderer's same turns of the same picture into a result already mapped, and
+// against the same turns into a fresh bitmap every time.
+void RegisterControlCase(int Side, double Angle) {
+    const TCase Case{"control_" + std::to_string(Side) + "x" + std::to_string(Side) + "/" +
+                         std::to_string(static_cast<int>(Angle)) + "deg",
+                     Side, Side, Angle};
+    auto Picture = std::make_shared<Vcl::TBitmap>();
+    Picture->SetHandle(RandomPicture(Side, Side));
+    const RotImg::TRasterSize Size = RotImg::RotatedSize(Side, Side, Angle);
+    const int Threads = AutomaticThreads(Size);
+    const Vcl::TColor Background = Picture->TransparentColor() & 0xFFFFFF;
+    Register(Case, "RotatePixels", [Picture, Size, Case, Threads](benchmark::State& State) {
+        QImage Out = MappedResult(Size);
+        double Next = -Case.Angle;
+        for (auto _ : State) {
+            RotImg::RotatePixels(PictureView(Picture->Handle()), Next, Felt, ResultView(Out));
+            Next = -Next;
+            benchmark::DoNotOptimize(Out.constBits());
+            benchmark::ClobberMemory();
+        }
+        CountPixels(State, Size, Threads);
+    });
+    Register(Case, "TRotateImage_SetAngle",
+             [Picture, Size, Case, Threads](benchmark::State& State) {
+                 RotImg::TRotateImage Control(nullptr);
+                 Control.SetAutoSize(true);
+                 Control.Picture()->SetGraphic(Picture.get());
+                 // Its first turn maps the memory; the timed ones go back and forth between two
+                 // angles of the same turned size.
+                 Control.SetAngle(Case.Angle);
+                 double Next = -Case.Angle;
+                 for (auto _ : State) {
+                     Control.SetAngle(Next);
+                     Next = -Next;
+                     benchmark::DoNotOptimize(Control.RotatedBitmap().Handle().constBits());
+                     benchmark::ClobberMemory();
+                 }
+                 CountPixels(State, Size, Threads);
+             });
+    Register(Case, "RotateBitmap_fresh",
+             [Picture, Size, Case, Threads, Background](benchmark::State& State) {
+                 double Next = -Case.Angle;
+                 for (auto _ : State) {
+                     const std::unique_ptr<Vcl::TBitmap> Turned =
+                         RotImg::RotateBitmap(*Picture, Background, Next);
+                     Next = -Next;
+                     benchmark::DoNotOptimize(Turned->Handle().constBits());
+                     benchmark::ClobberMemory();
+                 }
+                 CountPixels(State, Size, Threads);
+             });
 }
 
 // The processor's name as the system reports it, so that a table says where it was measured.
@@ -303,40 +487,57 @@ bool WideVectors() {
 } // namespace
 
 int main(int argc, char** argv) {
-    // The toolkit's raster engine needs an application object for its painters, not a screen.
+    // The toolkit's raster engine and the control need an application object, not a screen.
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QGuiApplication Application(argc, argv);
+    QApplication Application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    // Sides that are powers of two next to sides that are not: rows of 4 KiB and 16 KiB put
-    // the rows a quarter turn reads together into the same cache sets.
-    for (const auto& [Name, W, H] :
-         {std::tuple{"card_139x213", 139, 213}, std::tuple{"picture_1000x1000", 1000, 1000},
-          std::tuple{"picture_1024x1024", 1024, 1024}, std::tuple{"picture_4000x4000", 4000, 4000},
-          std::tuple{"picture_4096x4096", 4096, 4096}}) {
+    // Sides that are powers of two next to sides that are not: rows of 4 KiB, 8 KiB and 16 KiB
+    // put the rows a quarter turn reads together into the same cache sets.
+    for (const int Side : {1000, 1024, 2000, 2048, 4000, 4096, 4100}) {
         for (const double Angle : {30.0, 90.0}) {
-            RegisterCase({std::string(Name) + "/" + std::to_string(static_cast<int>(Angle)) + "deg",
-                          W, H, Angle});
+            const std::string Name = "picture_" + std::to_string(Side) + "x" + std::to_string(Side);
+            RegisterCase(
+                {Name + "/" + std::to_string(static_cast<int>(Angle)) + "deg", Side, Side, Angle});
         }
     }
+    for (const double Angle : {30.0, 90.0}) {
+        RegisterCase(
+            {"card_139x213/" + std::to_string(static_cast<int>(Angle)) + "deg", 139, 213, Angle});
+    }
+    for (const double Angle : {30.0, 90.0}) {
+        RegisterControlCase(4096, Angle);
+    }
     BenchSummary::TCollectingReporter Reporter("Mpixel/s");
-    Reporter.ListWaysInOrder({"memcpy", "RotatePixels", "memcpy_all_cores",
-                              "RotatePixels_all_cores", "line_reads_only", "line_writes_only",
-                              "per_pixel_loop", "QImage_transformed", "QPainter_rotated",
-                              "OpenCV_warpAffine", "OpenCV_warpAffine_all_cores"});
+    Reporter.ListWaysInOrder(
+        {"memcpy", "stream_copy", "RotatePixels", "memcpy_all_cores", "stream_copy_all_cores",
+         "RotatePixels_all_cores", "line_reads_only", "line_writes_only", "per_pixel_loop",
+         "QImage_transformed", "QPainter_rotated", "OpenCV_rotate", "OpenCV_warpAffine",
+         "OpenCV_warpAffine_all_cores", "TRotateImage_SetAngle", "RotateBitmap_fresh"});
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     benchmark::Shutdown();
-    std::printf("\nprocessor: %s, threads: %u, vector gathers: %s, 16-lane vectors: %s\n",
-                ProcessorName().c_str(), std::thread::hardware_concurrency(),
-                RotImg::VectorSamplingAvailable() ? "yes" : "no", WideVectors() ? "yes" : "no");
-    Reporter.PrintRatios("memcpy", "Output Mpixel/s and ratio to memcpy of the same size");
-    std::printf("\nAll cores against the all-cores memcpy of the same size\n");
-    Reporter.PrintVersus("RotatePixels_all_cores", "memcpy_all_cores");
-    Reporter.PrintVersus("OpenCV_warpAffine_all_cores", "memcpy_all_cores");
+#ifdef CARDTABLE_BENCH_STREAM
+    const char* StreamStores = WidestStreamCopy().second;
+#else
+    const char* StreamStores = "none";
+#endif
+    std::printf("\nprocessor: %s, CPUs allowed: %d of %u, vector gathers: %s, 16-lane vectors: %s, "
+                "streaming stores: %s\n",
+                ProcessorName().c_str(), RotImg::AllowedThreads(),
+                std::thread::hardware_concurrency(),
+                RotImg::VectorSamplingAvailable() ? "yes" : "no", WideVectors() ? "yes" : "no",
+                StreamStores);
+    Reporter.PrintRatios({"memcpy", "stream_copy", "memcpy_all_cores", "stream_copy_all_cores"},
+                         "Output Mpixel/s and ratio to the floor: the faster of memcpy and the "
+                         "streaming copy of the same size on as many threads");
     std::printf("\nRotatePixels against its peers\n");
     Reporter.PrintVersus("RotatePixels", "QImage_transformed");
     Reporter.PrintVersus("RotatePixels", "per_pixel_loop");
-    Reporter.PrintVersus("RotatePixels_all_cores", "OpenCV_warpAffine_all_cores");
+    Reporter.PrintVersus("RotatePixels", "OpenCV_rotate");
     Reporter.PrintVersus("RotatePixels", "OpenCV_warpAffine");
+    Reporter.PrintVersus("RotatePixels_all_cores", "OpenCV_warpAffine_all_cores");
+    std::printf("\nThe control's own turns against the renderer's turn of the same picture\n");
+    Reporter.PrintVersus("TRotateImage_SetAngle", "RotatePixels");
+    Reporter.PrintVersus("RotateBitmap_fresh", "RotatePixels");
     return 0;
 }

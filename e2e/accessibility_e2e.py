@@ -7,7 +7,6 @@ import argparse
 import os
 import shutil
 import signal
-import subprocess
 import sys
 import tempfile
 import time
@@ -16,8 +15,8 @@ import traceback
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from cardtable_e2e import fan_centre, fan_place  # noqa: E402
-from xsession import (CheckFailed, XSession, exit_on_signals, require,  # noqa: E402
-                      stop_process, wait_until)
+from xsession import (CheckFailed, HarnessReaper, XSession, exit_on_signals,  # noqa: E402
+                      read_line, require, start_logged, stop_process, wait_until)
 
 CLIENT_PLACE = (156, 182)
 CLIENT_SIZE = (973, 568)
@@ -39,6 +38,7 @@ class AccessibilityBus:
         os.chmod(self.runtime, 0o700)
         self.daemon = None
         self.address = None
+        self._reaper = None
 
     def __enter__(self):
         daemon = shutil.which("dbus-daemon")
@@ -47,13 +47,18 @@ class AccessibilityBus:
         env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime)
         read_end, write_end = os.pipe()
         # A process group of its own: what it starts on request ends with it.
-        self.daemon = subprocess.Popen(
-            [daemon, "--session", "--nofork", f"--print-address={write_end}"],
-            pass_fds=(write_end,), env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=open(os.path.join(self.log_dir, "dbus.log"), "wb"), start_new_session=True)
-        os.close(write_end)
-        with os.fdopen(read_end, "rb") as reading:
-            self.address = reading.readline().decode().strip()
+        try:
+            try:
+                self.daemon = start_logged(
+                    [daemon, "--session", "--nofork", f"--print-address={write_end}"],
+                    os.path.join(self.log_dir, "dbus.log"), pass_fds=(write_end,), env=env,
+                    start_new_session=True)
+            finally:
+                os.close(write_end)
+            self._reaper = HarnessReaper(self.runtime, group=self.daemon.pid)
+            self.address = read_line(read_end, WAIT).decode(errors="replace").strip()
+        finally:
+            os.close(read_end)
         if not self.address:
             self.__exit__(None, None, None)
             raise CheckFailed("the D-Bus session did not start\n    expected: its address\n"
@@ -70,6 +75,9 @@ class AccessibilityBus:
                 pass
             self.daemon = None
         shutil.rmtree(self.runtime, ignore_errors=True)
+        if self._reaper is not None:
+            self._reaper.done()
+            self._reaper = None
         return False
 
     def environment(self):

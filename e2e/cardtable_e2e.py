@@ -1076,6 +1076,34 @@ def scenario_window_position(table, screen):
             f"{len(differing)} columns differ, e.g. {differing[:5]}")
 
 
+def frame_close_button(screen, area):
+    """The middle of the close button of the frame a window draws itself round the window
+    drawn at area, read off the screen: the client area's top is the top bar's, just above
+    where the table's teal begins; the frame's title bar is what lies above it, and its
+    rightmost button is the close button. None if there is no such title bar."""
+    left, top, width, height = area
+    teal_rows = [y for y in range(top, top + height) if TEAL in screen.row(y, left, left + width)]
+    if not teal_rows or teal_rows[0] - TOP_BAR <= top:
+        return None
+    client_top = teal_rows[0] - TOP_BAR
+    # The title bar's middle half: clear of the frame's outline above and of the top bar below,
+    # and its right half, clear of the window's icon.
+    rows = [screen.row(y, left + width // 2, left + width)
+            for y in range(top + (client_top - top) // 4, top + 3 * (client_top - top) // 4)]
+    if not rows:
+        return None
+    background = max(set(rows[0]), key=list(rows[0]).count)
+    ink = [x for x in range(width - width // 2) if any(row[x] != background for row in rows)]
+    if not ink:
+        return None
+    # The close button's ink: the last run of columns with ink, gaps of a pixel or two inside
+    # one button's picture allowed.
+    first = len(ink) - 1
+    while first > 0 and ink[first] - ink[first - 1] <= 3:
+        first -= 1
+    return (left + width // 2 + (ink[first] + ink[-1]) // 2, (top + client_top) // 2)
+
+
 def scenario_own_frame(table, program, env):
     """Where the compositor draws no frame, Qt draws the window's own; its close button ends
     the program with success and takes the window away."""
@@ -1093,12 +1121,9 @@ def scenario_own_frame(table, program, env):
     area = wait_until(framed, WAIT)
     require(area, "the window shows with its own frame", "a still window", "nothing still")
     shown = table.shot("own-frame")
-    # Qt's frame: a title bar 30 px high, the close button 18 px wide, 8 px from the right.
-    close_button = (area[0] + area[2] - 8 - 9, area[1] + 15)
-    require(shown.at(*close_button) != TEAL and shown.at(area[0] + area[2] // 2, area[1] + 40)
-            != shown.at(area[0] + area[2] // 2, area[1] + 15),
-            "the frame's title bar lies above the window's top bar",
-            "a title bar of its own colour", f"{shown.at(*close_button):06x} at the close button")
+    close_button = frame_close_button(shown, area)
+    require(close_button, "the frame's title bar above the window's top bar shows a close "
+            "button on its right", "a title bar with buttons", f"none in the window at {area}")
     session.click(*close_button)
     status = session.wait_for_exit(WAIT)
     require(status == 0, "the frame's close button ends the program with success",

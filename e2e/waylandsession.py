@@ -13,14 +13,17 @@ import subprocess
 import sys
 import tempfile
 
-from xsession import (CheckFailed, ProgramSession, Screen, _die_with_parent, _tool,
-                      stop_process, wait_until)
+from xsession import (CheckFailed, HarnessReaper, ProgramSession, Screen, _tool,
+                      read_line, session_environment, start_logged, stop_process, wait_until)
 
 # The compositor refuses to run as root: run by root, it runs under the unprivileged
 # "nobody" ids; run by anyone else, as that user.
 COMPOSITOR_UID = 65534
 COMPOSITOR_GID = 65534
 AS_ROOT = os.geteuid() == 0
+
+# How long the virtual pointer may take to play one step.
+POINTER_PATIENCE = 10
 
 # Cursor names the toolkit and the compositor ask for, all given one invisible picture: the
 # compositor draws the cursor into what is read back from the screen, and a cursor over the
@@ -128,6 +131,7 @@ class WaylandSession(ProgramSession):
         self.server = None  # the compositor, as the scenarios ask after it
         self._tools = {}
         self._dir = None
+        self._reaper = None
 
     def _tool(self, name):
         if name not in self._tools:
@@ -135,7 +139,7 @@ class WaylandSession(ProgramSession):
         return self._tools[name]
 
     def __enter__(self):
-        for name in ("sway", "swaymsg", "grim", "wtype", *(["setpriv"] if AS_ROOT else [])):
+        for name in ("sway", "swaymsg", "grim", "wtype"):
             self._tool(name)
         if not self.pointer_tool or not os.access(self.pointer_tool, os.X_OK):
             raise CheckFailed("the virtual pointer is not built\n"
@@ -143,6 +147,17 @@ class WaylandSession(ProgramSession):
                               "virtual-pointer with libwayland-dev, which scripts/install-deps "
                               f"installs)\n    seen:     {self.pointer_tool!r}")
         self._dir = tempfile.mkdtemp(prefix="cardtable-wl-")
+        try:
+            self._reaper = HarnessReaper(self._dir)
+            self._start_compositor()
+            self._wait_for_compositor()
+            self._start_pointer()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def _start_compositor(self):
         os.chmod(self._dir, 0o755)
         self.compositor_runtime = os.path.join(self._dir, "compositor")
         self.client_runtime = os.path.join(self._dir, "clients")
@@ -177,20 +192,13 @@ class WaylandSession(ProgramSession):
             "XCURSOR_THEME": _CURSOR_THEME,
         }
         self.compositor_log = os.path.join(self.log_dir, "sway.log")
-        as_user = ([self._tool("setpriv"), f"--reuid={COMPOSITOR_UID}",
-                    f"--regid={COMPOSITOR_GID}", "--clear-groups"] if AS_ROOT else [])
-        self.compositor = subprocess.Popen(
-            [*as_user, self._tool("sway"), "--config", config],
-            env=env, cwd=self._dir, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=open(self.compositor_log, "wb"), preexec_fn=_die_with_parent)
+        # The user is changed before the signal that ends the compositor with the harness is
+        # set, since a change of user clears it.
+        as_user = (dict(user=COMPOSITOR_UID, group=COMPOSITOR_GID, extra_groups=[])
+                   if AS_ROOT else {})
+        self.compositor = start_logged([self._tool("sway"), "--config", config],
+                                       self.compositor_log, env=env, cwd=self._dir, **as_user)
         self.server = self.compositor
-        try:
-            self._wait_for_compositor()
-            self._start_pointer()
-        except BaseException:
-            self.__exit__(None, None, None)
-            raise
-        return self
 
     def _compositor_failed(self, what):
         with open(self.compositor_log, "rb") as log:
@@ -220,18 +228,16 @@ class WaylandSession(ProgramSession):
             raise self._compositor_failed(f"the output is not as configured: {shown}")
 
     def _start_pointer(self):
-        self.pointer = subprocess.Popen(
+        self.pointer = start_logged(
             [self.pointer_tool, str(self.screen_size[0]), str(self.screen_size[1])],
-            env=self.client_environment({}), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-            stderr=open(os.path.join(self.log_dir, "pointer.log"), "wb"),
-            preexec_fn=_die_with_parent)
+            os.path.join(self.log_dir, "pointer.log"), env=self.client_environment({}),
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0)
         self._pointer_command("move", self.screen_size[0] - 1, self.screen_size[1] - 1)
 
     def _pointer_command(self, *words):
         try:
             self.pointer.stdin.write((" ".join(map(str, words)) + "\n").encode())
-            self.pointer.stdin.flush()
-            answer = self.pointer.stdout.readline()
+            answer = read_line(self.pointer.stdout, POINTER_PATIENCE)
         except (BrokenPipeError, OSError):
             answer = b""
         if answer != b"ok\n":
@@ -248,21 +254,16 @@ class WaylandSession(ProgramSession):
         if self._dir is not None:
             shutil.rmtree(self._dir, ignore_errors=True)
             self._dir = None
+        if self._reaper is not None:
+            self._reaper.done()
+            self._reaper = None
         return False
 
     def client_environment(self, extra):
-        env = dict(os.environ)
-        for name in ("QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
-                     "QT_ENABLE_HIGHDPI_SCALING", "QT_QPA_PLATFORM", "DISPLAY",
-                     "WAYLAND_SOCKET", "QT_WAYLAND_DECORATION",
-                     "QT_WAYLAND_DISABLE_WINDOWDECORATION"):
-            env.pop(name, None)
-        env["XDG_RUNTIME_DIR"] = self.client_runtime
-        env["WAYLAND_DISPLAY"] = self.display
-        env["XCURSOR_PATH"] = self.cursors
-        env["XCURSOR_THEME"] = _CURSOR_THEME
-        env.update(extra)
-        return env
+        return session_environment({"XDG_RUNTIME_DIR": self.client_runtime,
+                                    "WAYLAND_DISPLAY": self.display,
+                                    "XCURSOR_PATH": self.cursors,
+                                    "XCURSOR_THEME": _CURSOR_THEME}, extra)
 
     def _swaymsg(self, *arguments, check=True):
         result = subprocess.run([self._tool("swaymsg"), "-s", self.ipc_socket, "-r", *arguments],

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 #include "rastercore/RotatePixels.h"
 #include "rotimg/RotImgAccessible.h"
@@ -62,10 +64,11 @@ private:
     Vcl::TCanvas& FCanvas;
 };
 
-} // namespace
-
-std::unique_ptr<Vcl::TBitmap> RotateBitmap(const Vcl::TBitmap& Bitmap, Vcl::TColor BkColor,
-                                           long double Angle) {
+// The turn of RotateBitmap, rendered into the raster that RasterFor hands out for the turned
+// size (null when it has no memory for one).
+std::unique_ptr<Vcl::TBitmap>
+TurnedBitmap(const Vcl::TBitmap& Bitmap, Vcl::TColor BkColor, long double Angle,
+             const std::function<QImage(const TRasterSize&)>& RasterFor) {
     auto Result = std::make_unique<Vcl::TBitmap>();
     const std::uint32_t Background = BackgroundPixel(BkColor);
     // 32-bit pictures are read where they lie; others are widened once, losing no colour.
@@ -84,7 +87,7 @@ std::unique_ptr<Vcl::TBitmap> RotateBitmap(const Vcl::TBitmap& Bitmap, Vcl::TCol
     if (Size.Width <= 0 || Size.Height <= 0 || Source->isNull()) {
         return Result;
     }
-    QImage Turned(Size.Width, Size.Height, QImage::Format_RGB32);
+    QImage Turned = RasterFor(Size);
     if (Turned.isNull()) {
         return nullptr; // no memory for the raster: nothing written
     }
@@ -99,6 +102,48 @@ std::unique_ptr<Vcl::TBitmap> RotateBitmap(const Vcl::TBitmap& Bitmap, Vcl::TCol
         Result->SetHandle(std::move(Turned));
     }
     return Result;
+}
+
+QImage FreshRaster(const TRasterSize& Size) {
+    return QImage(Size.Width, Size.Height, QImage::Format_RGB32);
+}
+
+// The raster a turn of the control is rendered into. The memory under the bitmap it shows is
+// turned into again when the turn fits in it and no one else holds an image over it (a copy
+// of the turned bitmap, a pixmap made from it, an older turned bitmap kept by someone): so a
+// large card pays for mapping its pages on its first turn only. Otherwise fresh memory, which
+// Memory then names. Memory holds nothing itself: the images over it do, and the last one to
+// go frees it.
+QImage TurnedRaster(const TRasterSize& Size, const QImage& Shown, std::weak_ptr<QImage>& Memory) {
+    std::shared_ptr<QImage> Block = Memory.lock();
+    // Held here and by the shown image alone, and that image shared with no one.
+    const bool OnlyShown = Block != nullptr && !Shown.isNull() &&
+                           Shown.constBits() == Block->constBits() && Shown.isDetached() &&
+                           Block.use_count() == 2;
+    const qsizetype Bytes = qsizetype{Size.Width} * Size.Height * 4;
+    if (!OnlyShown || Bytes > Block->sizeInBytes()) {
+        QImage Fresh = FreshRaster(Size);
+        if (Fresh.isNull()) {
+            return {};
+        }
+        Block = std::make_shared<QImage>(std::move(Fresh));
+        Memory = Block;
+    }
+    auto* Holder = new std::shared_ptr<QImage>(Block);
+    QImage Over(
+        Block->bits(), Size.Width, Size.Height, qsizetype{Size.Width} * 4, QImage::Format_RGB32,
+        [](void* Held) { delete static_cast<std::shared_ptr<QImage>*>(Held); }, Holder);
+    if (Over.isNull()) {
+        delete Holder; // an image that was not made never lets go of what it would hold
+    }
+    return Over;
+}
+
+} // namespace
+
+std::unique_ptr<Vcl::TBitmap> RotateBitmap(const Vcl::TBitmap& Bitmap, Vcl::TColor BkColor,
+                                           long double Angle) {
+    return TurnedBitmap(Bitmap, BkColor, Angle, FreshRaster);
 }
 
 int DiagonalSize(int W, int H) {
@@ -201,7 +246,10 @@ bool TRotateImage::UpdateRotatedBitmap() {
         return true;
     }
     const Vcl::TColor Background = FSource->TransparentColor() & ~TransparentColorFlag;
-    std::unique_ptr<Vcl::TBitmap> Turned = RotateBitmap(*FSource, Background, FAngle);
+    std::unique_ptr<Vcl::TBitmap> Turned =
+        TurnedBitmap(*FSource, Background, FAngle, [this](const TRasterSize& Size) {
+            return TurnedRaster(Size, FRotated->Handle(), FTurnedMemory);
+        });
     if (Turned == nullptr) {
         return false;
     }

@@ -115,6 +115,7 @@ private:
     Vcl::TBitmap* FSource = nullptr;            // the picture's own bitmap, or FOwnedSource
     std::unique_ptr<Vcl::TBitmap> FOwnedSource; // a 32-bit copy of a picture of another kind
     std::unique_ptr<Vcl::TBitmap> FRotated;
+    std::weak_ptr<QImage> FTurnedMemory; // under FRotated's raster, while an image is over it
     Vcl::TRect FDrawRect;
     std::unique_ptr<Vcl::TRegion> FClipRgn;
     QRegion FPaintedRgn;                   // PaintedRegion, while PaintedRgnValid

@@ -6,11 +6,14 @@
 
 #include <cstdio>
 
+#include "rastercore/RotatePixels.h"
 #include "rotimg/RotImg.h"
+#include "vcl/Graphics.h"
 
 // Shows a two-colour picture a quarter turn to the left and checks what the window shows:
-// the picture's top row, red, must come out as the left column; and that a screen reader meets
-// the control as a picture, with the name and description given it.
+// the picture's top row, red, must come out as the left column, as the renderer core's own
+// reckoning of the turned size has it; and that a screen reader meets the control as a
+// picture, with the name and description given it.
 int main(int argc, char** argv) {
     QApplication Application(argc, argv);
     QWidget Window;
@@ -30,7 +33,8 @@ int main(int argc, char** argv) {
     Control.setAccessibleDescription(QStringLiteral("Turned a quarter to the left"));
     Window.show();
     const QImage Shown = Window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const bool Turned = Control.Width() == 20 && Control.Height() == 40 &&
+    const bool Turned = RotImg::RotatedSize(40, 20, 90) == RotImg::TRasterSize{20, 40} &&
+                        Control.Width() == 20 && Control.Height() == 40 &&
                         Shown.pixel(0, 20) == qRgb(255, 0, 0) &&
                         Shown.pixel(1, 20) == qRgb(0, 0, 255);
     if (!Turned) {

@@ -8,11 +8,12 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <random>
 #include <utility>
 
-#include "rotimg/RotImg.h"
 #include "rastercore/RotatePixels.h"
+#include "rotimg/RotImg.h"
 
 using namespace RotImg;
 using Vcl::TColor;
@@ -90,7 +91,12 @@ QImage HalfByteRaster(int W, int H, QImage::Format Format) {
     return Image;
 }
 
+// Who else holds the turned bitmap when the card turns again.
+enum class THolder { Nobody, Painting, ImageCopy, Pixmap, BitmapCopy };
+
 } // namespace
+
+Q_DECLARE_METATYPE(THolder)
 
 class TestRotateImage : public QObject {
     Q_OBJECT
@@ -122,6 +128,8 @@ private slots:
     void transparentPaintingLeavesOutTheBackgroundColour();
     void paintingOnAnySurfaceLandsOpaqueAndAsStored_data();
     void paintingOnAnySurfaceLandsOpaqueAndAsStored();
+    void turnedBitmapMemory_data();
+    void turnedBitmapMemory();
 };
 
 void TestRotateImage::createdControlIsEmptyAndSquare() {
@@ -637,6 +645,68 @@ void TestRotateImage::paintingOnAnySurfaceLandsOpaqueAndAsStored() {
     const Vcl::TRect Drawn = Control.GetDrawRect();
     QVERIFY2(Painted > Drawn.Width() * Drawn.Height() * ratio * ratio / 3,
              qPrintable(QStringLiteral("only %1 device pixels painted").arg(Painted)));
+}
+
+void TestRotateImage::turnedBitmapMemory_data() {
+    QTest::addColumn<double>("first");
+    QTest::addColumn<double>("next");
+    QTest::addColumn<THolder>("holder");
+    QTest::addColumn<bool>("reused");
+    QTest::newRow("an equal turn renders into the memory it shows")
+        << 90.0 << -90.0 << THolder::Nobody << true;
+    QTest::newRow("a smaller turn renders into it too") << 45.0 << 10.0 << THolder::Nobody << true;
+    QTest::newRow("painting between two turns keeps none of it")
+        << 30.0 << -30.0 << THolder::Painting << true;
+    QTest::newRow("a larger turn takes fresh memory") << 10.0 << 45.0 << THolder::Nobody << false;
+    QTest::newRow("a copy of the turned image is never overwritten")
+        << 90.0 << -90.0 << THolder::ImageCopy << false;
+    QTest::newRow("a pixmap made from it is never overwritten")
+        << 90.0 << -90.0 << THolder::Pixmap << false;
+    QTest::newRow("a copy of the turned bitmap is never overwritten")
+        << 45.0 << 10.0 << THolder::BitmapCopy << false;
+}
+
+void TestRotateImage::turnedBitmapMemory() {
+    QFETCH(double, first);
+    QFETCH(double, next);
+    QFETCH(THolder, holder);
+    QFETCH(bool, reused);
+    TealTable Table;
+    const Vcl::TBitmap Picture = RandomBitmap(139, 213, 21);
+    auto Card = CardControl(&Table, Picture);
+    Card->SetAngle(first);
+    const QImage FirstTurn = Card->RotatedBitmap().Handle().copy();
+    const uchar* Memory = Card->RotatedBitmap().Handle().constBits();
+    QImage HeldImage;
+    QPixmap HeldPixmap;
+    std::optional<Vcl::TBitmap> HeldBitmap;
+    switch (holder) {
+    case THolder::Nobody:
+        break;
+    case THolder::Painting:
+        Table.grab();
+        break;
+    case THolder::ImageCopy:
+        HeldImage = Card->RotatedBitmap().Handle();
+        break;
+    case THolder::Pixmap:
+        HeldPixmap = QPixmap::fromImage(Card->RotatedBitmap().Handle());
+        break;
+    case THolder::BitmapCopy:
+        HeldBitmap.emplace(Card->RotatedBitmap());
+        break;
+    }
+    Card->SetAngle(next);
+    const QImage& NextTurn = Card->RotatedBitmap().Handle();
+    QCOMPARE(NextTurn.constBits() == Memory, reused);
+    const std::unique_ptr<Vcl::TBitmap> Want =
+        RotateBitmap(Picture, Picture.TransparentColor() & ~0x02000000, next);
+    QCOMPARE(NextTurn, Want->Handle());
+    QCOMPARE(HeldImage.isNull() ? FirstTurn : HeldImage, FirstTurn);
+    QCOMPARE(HeldPixmap.isNull() ? FirstTurn
+                                 : HeldPixmap.toImage().convertToFormat(QImage::Format_RGB32),
+             FirstTurn);
+    QCOMPARE(HeldBitmap ? HeldBitmap->Handle() : FirstTurn, FirstTurn);
 }
 
 QTEST_MAIN(TestRotateImage)

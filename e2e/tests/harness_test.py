@@ -1,0 +1,203 @@
+# SPDX-License-Identifier: MIT
+"""The end-to-end harness itself: what it leaves behind when it is killed, how long it waits
+for a virtual pointer that never answers, and the logs it keeps open."""
+
+import argparse
+import gc
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import warnings
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+
+import waylandsession  # noqa: E402
+from accessibility_e2e import AccessibilityBus  # noqa: E402
+from waylandsession import WaylandSession  # noqa: E402
+from xsession import CheckFailed, XSession, read_line, wait_until  # noqa: E402
+
+SCREEN = (640, 480)
+PROGRAM = None
+POINTER = None
+
+
+def start_time(pid):
+    """The process's start time, or None once it is gone or only a zombie: a pid seen again
+    with another start time is another process."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+    except FileNotFoundError:
+        return None
+    return None if fields[0] in ("Z", "X") else fields[19]
+
+
+def using(folder):
+    """The live processes that run in folder or were started with it: in their command line
+    or their environment (a runtime folder)."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as command, \
+                    open(f"/proc/{pid}/environ", "rb") as environment:
+                said = command.read() + environment.read()
+        except OSError:
+            continue
+        if folder.encode() in said and start_time(pid) is not None:
+            found.append(int(pid))
+    return found
+
+
+def open_session(kind, logs):
+    if kind == "wayland":
+        return WaylandSession(SCREEN, logs, POINTER)
+    if kind == "accessibility-bus":
+        return AccessibilityBus(logs)
+    return XSession(SCREEN, logs, window_manager=kind == "x-window-manager")
+
+
+def hold(kind, logs):
+    """Opens a session with the program on it, says what it started, and waits to be killed.
+    The D-Bus session is held with the program on an X server and read as a screen reader
+    reads it, so that it has started the desktop's accessibility bus and registry."""
+    if kind == "accessibility-bus":
+        with AccessibilityBus(logs) as bus, XSession(SCREEN, logs) as session:
+            os.environ.update(bus.environment())
+            import pyatspi
+            session.start_program(PROGRAM, {**bus.environment(),
+                                            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+            pyatspi.Registry.getDesktop(0)
+            wait_until(lambda: os.path.exists(os.path.join(bus.runtime, "at-spi", "bus")), 10)
+            print(json.dumps({"pids": [bus.daemon.pid, session.program.pid, session.server.pid],
+                              "folder": bus.runtime}), flush=True)
+            time.sleep(600)
+    with open_session(kind, logs) as session:
+        session.start_program(PROGRAM, {})
+        started = [session.program, session.server,
+                   getattr(session, "manager", None), getattr(session, "pointer", None)]
+        print(json.dumps({"pids": [p.pid for p in started if p is not None],
+                          "folder": getattr(session, "_dir", None)}), flush=True)
+        time.sleep(600)
+
+
+class KilledHarness(unittest.TestCase):
+    """A harness killed without warning, as a CTest timeout kills it, takes everything it
+    started with it: servers, window manager, compositor (which runs as another user when the
+    harness is root), pointer, program and D-Bus session with what it started on request, and
+    the folders of the compositor and of the D-Bus session."""
+
+    def check_nothing_left(self, kind):
+        logs = tempfile.mkdtemp(prefix="cardtable-harness-test-")
+        self.addCleanup(shutil.rmtree, logs, ignore_errors=True)
+        harness = subprocess.Popen(
+            [sys.executable, "-B", os.path.abspath(__file__), "--program", PROGRAM,
+             "--pointer", POINTER or "", "--hold", kind, "--logs", logs],
+            stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
+        try:
+            said = json.loads(read_line(harness.stdout, 30) or b"{}")
+            started = {pid: start_time(pid) for pid in said.get("pids", [])}
+        finally:
+            harness.kill()
+            harness.wait()
+            harness.stdout.close()
+        self.assertTrue(started, f"the {kind} session did not start")
+        self.assertNotIn(None, started.values(), "a process of the session ended by itself")
+
+        def left():
+            return [pid for pid, time in started.items() if start_time(pid) == time]
+        wait_until(lambda: not left(), 10, 0.05)
+        self.assertEqual(left(), [], f"processes of the {kind} session outlive the harness")
+        if said["folder"]:
+            wait_until(lambda: not using(said["folder"]), 10, 0.05)
+            self.assertEqual(using(said["folder"]), [],
+                             f"processes of {said['folder']} outlive the harness")
+            gone = wait_until(lambda: not os.path.lexists(said["folder"]), 10, 0.05)
+            self.assertTrue(gone, f"{said['folder']} outlives the harness")
+
+    def test_x_session(self):
+        self.check_nothing_left("x")
+
+    def test_x_session_under_a_window_manager(self):
+        self.check_nothing_left("x-window-manager")
+
+    def test_wayland_session(self):
+        self.check_nothing_left("wayland")
+
+    def test_accessibility_bus(self):
+        self.check_nothing_left("accessibility-bus")
+
+
+class SilentPointer(unittest.TestCase):
+    """A virtual pointer that takes its orders and never answers fails the session in its
+    time, and the session still ends cleanly."""
+
+    def test_fails_in_time_and_leaves_nothing(self):
+        logs = tempfile.mkdtemp(prefix="cardtable-harness-test-")
+        self.addCleanup(shutil.rmtree, logs, ignore_errors=True)
+        pointer = os.path.join(logs, "silent-pointer")
+        with open(pointer, "w") as out:
+            out.write("#!/bin/sh\nexec sleep 600\n")
+        os.chmod(pointer, 0o755)
+        patience = waylandsession.POINTER_PATIENCE
+        waylandsession.POINTER_PATIENCE = 1
+        self.addCleanup(setattr, waylandsession, "POINTER_PATIENCE", patience)
+
+        # A read with no time limit would wait for ever: the alarm turns that into a failure.
+        def stuck(_signum, _frame):
+            raise AssertionError("the harness still waits for the pointer's answer")
+        previous = signal.signal(signal.SIGALRM, stuck)
+        self.addCleanup(signal.signal, signal.SIGALRM, previous)
+        signal.alarm(30)
+        self.addCleanup(signal.alarm, 0)
+        session = WaylandSession(SCREEN, logs, pointer)
+        with self.assertRaises(CheckFailed) as failure:
+            with session:
+                pass
+        signal.alarm(0)
+        self.assertIn("the virtual pointer did not play move", str(failure.exception))
+        self.assertIsNone(session.pointer)
+        self.assertIsNone(session.compositor)
+        folder = os.path.dirname(session.compositor_runtime)
+        self.assertFalse(os.path.lexists(folder), f"{folder} stays")
+
+
+class Logs(unittest.TestCase):
+    """Each session's processes write their own logs; the harness keeps none of them open."""
+
+    def test_no_log_left_open(self):
+        for kind in ("x", "x-window-manager", "wayland", "accessibility-bus"):
+            with self.subTest(kind=kind):
+                logs = tempfile.mkdtemp(prefix="cardtable-harness-test-")
+                self.addCleanup(shutil.rmtree, logs, ignore_errors=True)
+                with warnings.catch_warnings(record=True) as seen:
+                    warnings.simplefilter("always", ResourceWarning)
+                    with open_session(kind, logs):
+                        pass
+                    gc.collect()
+                left_open = [str(w.message) for w in seen if w.category is ResourceWarning]
+                self.assertEqual(left_open, [])
+
+
+def main():
+    global PROGRAM, POINTER
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--program", required=True, help="the built card table program")
+    parser.add_argument("--pointer", help="the built virtual pointer, for Wayland")
+    parser.add_argument("--hold", help=argparse.SUPPRESS)
+    parser.add_argument("--logs", help=argparse.SUPPRESS)
+    arguments, rest = parser.parse_known_args()
+    PROGRAM, POINTER = arguments.program, arguments.pointer or None
+    if arguments.hold:
+        hold(arguments.hold, arguments.logs)
+        return 0
+    return unittest.main(argv=[sys.argv[0], *rest])
+
+
+if __name__ == "__main__":
+    sys.exit(main())
