@@ -86,7 +86,7 @@ using TReverse = void (*)(const std::uint32_t* In, std::uint32_t* Out, int Count
 using TTransposeBlock = void (*)(const TTurn& Turn, const TUnitTurn& Unit, int Row, int First,
                                  int End);
 // Quarter turns by blocks of 16 x 16 that read and write whole cache lines, in tiles of at
-// most the turned bitmap's larger side (below 1: one tile), or staged sixteen result rows at
+// most the turned bitmap's larger side (below 1: one tile), or staged sixty-four result rows at
 // a time through a small buffer.
 using TTransposeLineBlocks = void (*)(const TTurn& Turn, const TUnitTurn& Unit, int TileSide,
                                       const TLineBlocks& Blocks, bool Streaming, bool Staged);

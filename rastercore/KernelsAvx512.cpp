@@ -11,16 +11,22 @@
 namespace RotImg::Internal {
 namespace {
 
-// The staging buffer holds sixteen result rows of this many pixels, each row a line longer
-// than the last so that the sixteen fall in different sets: 33 KiB, which stays in a core's
-// first-level cache. Longer stretches write out faster: a quarter turn of a 1024-pixel square
-// by stretches of 512 pixels measured 1.4 to 1.6 times as fast as by 256, and by 1024, beyond
-// the first-level cache, 1.2 to 1.3 times slower than by 512. Staged bands go down this many
-// rows before the next stretch of columns, so that the pages they touch stay in the
-// processor's page table cache.
-constexpr int StageColumns = 512;
+// The staging buffer holds sixty-four result rows of this many pixels, each row nine lines on
+// from the last so that the sixty-four start in different sets: 36 KiB, which stays in a core's
+// first-level cache. A band of sixty-four rows reads four lines, 256 bytes, of each picture row
+// it takes, where sixteen rows of 512 pixels read one line of each of 512 picture rows, each
+// line from another page and all of them in the same few sets. A 1024-pixel square whose rows
+// start on cache lines turned this way 1.15 to 1.4 times as fast as by bands of sixteen rows of
+// 512 pixels; with rows 16 bytes past a line, as a toolkit's heap bitmap has them, about as
+// fast (0.9 to 1.4 over nine runs of a busy machine). Bands of 32 or 128 rows, stretches of 64,
+// 96, 160 or 256 pixels, and asking for the next band's lines ahead were no faster. Each
+// stretch of columns goes down this many rows before the next: the 128 picture rows it reads,
+// 4 KiB of each, stay in the second-level cache, and it measured faster than going down 256
+// or 512.
+constexpr int StageColumns = 128;
+constexpr int StageBand = 64;
 constexpr std::ptrdiff_t StageStep = StageColumns + 16;
-constexpr int StageRows = 512;
+constexpr int StageRows = 1024;
 
 // Blocks of the whole-line quarter turn go along sixteen picture rows in step; the processor
 // follows so many rows at a time poorly, so each block asks for the lines of one a few blocks
@@ -151,36 +157,38 @@ WriteStagedRow(const std::uint32_t* Staged, std::uint32_t* Out, int Count, bool 
                 static_cast<std::size_t>(Count - Column) * sizeof(std::uint32_t));
 }
 
-// The whole-line blocks of sixteen result rows at a time transposed into a small buffer whose
-// rows lie one line apart in the cache's sets, then written out row by row. Straight into a
+// The whole-line blocks of sixty-four result rows at a time transposed into a small buffer
+// whose rows lie in different sets of the cache, then written out row by row. Straight into a
 // result whose rows the cache keeps in the same few sets, each block's sixteen stores would
 // evict each other's lines, and the result would be read and written back line by line.
 void TransposeStaged(const TTurn& Turn, const TUnitTurn& Unit, const TLineBlocks& Blocks,
                      bool Streaming) {
     const bool Reversed = Unit.Sn > 0;
     const std::ptrdiff_t InStep = Unit.Sn * Turn.Picture.Stride;
-    alignas(64) std::uint32_t Stage[16 * StageStep];
+    alignas(64) std::uint32_t Stage[StageBand * StageStep];
     for (int RowTile = Blocks.Rows.First, RowTileEnd = 0; RowTile < Blocks.Rows.End;
          RowTile = RowTileEnd) {
         RowTileEnd = RowTile + std::min(StageRows, Blocks.Rows.End - RowTile);
-        // A stretch of columns down the tile's rows, sixteen rows at a time: each band reads
-        // the next line of the same picture rows and writes a stretch of each of its rows.
         for (int From = Blocks.Columns.First, To = 0; From < Blocks.Columns.End; From = To) {
             To = From + std::min(StageColumns, Blocks.Columns.End - From);
-            for (int Row = RowTile; Row < RowTileEnd; Row += 16) {
-                const std::int64_t Lowest =
-                    Unit.UStart - static_cast<std::int64_t>(Unit.Sn) * (Reversed ? Row + 15 : Row);
+            // Down the tile's rows a band at a time: each band reads the next four lines of
+            // the same picture rows and writes a stretch of each of its rows.
+            for (int Band = RowTile, BandEnd = 0; Band < RowTileEnd; Band = BandEnd) {
+                BandEnd = Band + std::min(StageBand, RowTileEnd - Band);
                 for (int Column = From; Column < To; Column += 16) {
                     const std::int64_t v =
                         Unit.VStart + static_cast<std::int64_t>(Unit.Sn) * Column;
-                    if (Row + 16 < RowTileEnd) {
-                        PrefetchBlock(PicturePixel(Turn, Lowest - Unit.Sn * 16, v), InStep);
+                    for (int Row = Band; Row < BandEnd; Row += 16) {
+                        const std::int64_t Lowest =
+                            Unit.UStart -
+                            static_cast<std::int64_t>(Unit.Sn) * (Reversed ? Row + 15 : Row);
+                        TransposeLineBlock(PicturePixel(Turn, Lowest, v), InStep,
+                                           Stage + (Row - Band) * StageStep + (Column - From),
+                                           StageStep, Reversed, false);
                     }
-                    TransposeLineBlock(PicturePixel(Turn, Lowest, v), InStep,
-                                       Stage + (Column - From), StageStep, Reversed, false);
                 }
-                for (int Index = 0; Index < 16; ++Index) {
-                    WriteStagedRow(Stage + Index * StageStep, ResultRow(Turn, Row + Index) + From,
+                for (int Row = Band; Row < BandEnd; ++Row) {
+                    WriteStagedRow(Stage + (Row - Band) * StageStep, ResultRow(Turn, Row) + From,
                                    To - From, Streaming);
                 }
             }

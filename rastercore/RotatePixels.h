@@ -116,7 +116,7 @@ struct TRenderPaths {
     // 32 MiB or more, or of 8 MiB or more whose rows share the cache's sets (see StagedRows).
     // Only whole lines of the result stream.
     TChoice StreamingStores = TChoice::Automatic;
-    // Whole-line blocks of quarter turns transposed sixteen result rows at a time into a small
+    // Whole-line blocks of quarter turns transposed sixty-four result rows at a time into a small
     // buffer and written out along the rows; Automatic where sixteen rows of the result share
     // the cache's sets (power-of-two widths) and it is not streamed.
     TChoice StagedRows = TChoice::Automatic;

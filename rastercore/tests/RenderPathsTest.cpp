@@ -247,9 +247,11 @@ TEST(LargePicture, EveryWayOnSeveralThreadsMatchesThePixelByPixelTurn) {
 // meets with blocks of whole lines, staged through a small buffer on rows without gaps; the
 // side beside it has rows off the line boundaries. Streaming and staging are also forced, as
 // the automatic choice streams only larger results, and stages only where it does not stream.
+// The wide picture turns into a result taller than one tile of staged rows, with a part band
+// of rows and a part stretch of columns at its ends.
 TEST(LargePicture, QuarterAndHalfTurnsMatchThePixelByPixelTurnAtPowerOfTwoSides) {
     std::mt19937 Random(1024);
-    for (const SizeCase Size : {SizeCase{1024, 1024}, SizeCase{1000, 1024}}) {
+    for (const SizeCase Size : {SizeCase{1024, 1024}, SizeCase{1000, 1024}, SizeCase{1130, 200}}) {
         const TopDownRaster Picture = RotImgTest::RandomRaster(Size.W, Size.H, Random);
         for (long double Angle : {90.0L, -90.0L, 180.0L}) {
             const TopDownRaster Expected = RotImgTest::ReferenceTurn(Picture, Angle, Felt);
