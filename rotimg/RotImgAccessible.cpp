@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 
 #include "rotimg/RotImg.h"
+#include "vcl/AccessibleFactory.h"
 
 namespace RotImg {
 
@@ -17,22 +18,10 @@ public:
         : QAccessibleWidget(Control, QAccessible::Graphic) {}
 };
 
-QAccessibleInterface* CreateAccessible(const QString& ClassName, QObject* Object) {
-    if (ClassName == QLatin1String(TRotateImage::staticMetaObject.className())) {
-        return new TRotateImageAccessible(static_cast<TRotateImage*>(Object));
-    }
-    return nullptr;
-}
-
 } // namespace
 
 void InstallAccessibleFactory() {
-    // The toolkit keeps one entry for a factory however often it is installed.
-    static const bool Installed = [] {
-        QAccessible::installFactory(CreateAccessible);
-        return true;
-    }();
-    (void)Installed;
+    Vcl::InstallAccessibleFactoryFor<TRotateImage, TRotateImageAccessible>();
 }
 
 } // namespace RotImg

@@ -5,28 +5,13 @@
 
 #include <algorithm>
 
+#include "vcl/AccessibleFactory.h"
 #include "vcl/StdCtrls.h"
 
 namespace Vcl {
 
-namespace {
-
-QAccessibleInterface* CreateAccessible(const QString& ClassName, QObject* Object) {
-    if (ClassName == QLatin1String(TStatusBar::staticMetaObject.className())) {
-        return new TStatusBarAccessible(static_cast<TStatusBar*>(Object));
-    }
-    return nullptr;
-}
-
-} // namespace
-
 void InstallAccessibleFactory() {
-    // The toolkit keeps one entry for a factory however often it is installed.
-    static const bool Installed = [] {
-        QAccessible::installFactory(CreateAccessible);
-        return true;
-    }();
-    (void)Installed;
+    InstallAccessibleFactoryFor<TStatusBar, TStatusBarAccessible>();
 }
 
 TStatusBarAccessible::TStatusBarAccessible(TStatusBar* Bar)
