@@ -198,11 +198,12 @@ void CopyInBands(TCopy Copy, std::uint8_t* To, const std::uint8_t* From, std::si
     }
 }
 
-// A result bitmap with its pages already mapped, as the memcpy floor's buffers are: a fresh
-// QImage leaves them unmapped, and the first turn into it would pay for mapping the whole
-// bitmap (tens of milliseconds at 4096², more than the turn itself) in a run of a few turns.
+// A result bitmap laid out as the control's turned bitmaps are, every row on a cache line,
+// with its pages already mapped: a fresh one leaves them unmapped, and the first turn into it
+// would pay for mapping the whole bitmap (tens of milliseconds at 4096², more than the turn
+// itself) in a run of a few turns. The floors copy into the same kind of memory.
 QImage MappedResult(const RotImg::TRasterSize& Size) {
-    QImage Out(Size.Width, Size.Height, QImage::Format_RGB32);
+    QImage Out = RotImg::LineAlignedRaster(Size);
     Out.fill(0);
     return Out;
 }
@@ -266,15 +267,17 @@ void RegisterCase(const TCase& Case) {
         for (const auto& [Name, Copy] : Copies) {
             Register(Case, Name + Suffix(Threads), [Size, Threads, Copy](benchmark::State& State) {
                 const std::size_t Bytes = static_cast<std::size_t>(Size.Width) * Size.Height * 4;
+                // The picture's bytes lie where Qt puts a bitmap's, as the turn's picture does.
                 std::vector<std::uint8_t> From(Bytes, 7);
-                std::vector<std::uint8_t> To(Bytes, 0);
+                QImage To = MappedResult(Size);
                 for (auto _ : State) {
-                    CopyInBands(Copy, To.data(), From.data(), Bytes, Threads);
-                    benchmark::DoNotOptimize(To.data());
+                    CopyInBands(Copy, To.bits(), From.data(), Bytes, Threads);
+                    benchmark::DoNotOptimize(To.constBits());
                     benchmark::ClobberMemory();
                 }
                 // A floor that lost bytes would flatter every row measured against it.
-                if (To != From) {
+                if (To.sizeInBytes() < static_cast<qsizetype>(Bytes) ||
+                    std::memcmp(To.constBits(), From.data(), Bytes) != 0) {
                     State.SkipWithError("the copy does not reproduce its source");
                 }
                 CountPixels(State, Size, Threads);

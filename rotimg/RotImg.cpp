@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 
 #include "rastercore/RotatePixels.h"
 #include "rotimg/RotImgAccessible.h"
@@ -112,7 +113,7 @@ TurnedBitmap(const Vcl::TBitmap& Bitmap, Vcl::TColor BkColor, long double Angle,
 }
 
 QImage FreshRaster(const TRasterSize& Size) {
-    return QImage(Size.Width, Size.Height, QImage::Format_RGB32);
+    return LineAlignedRaster(Size);
 }
 
 // The raster a turn of the control is rendered into. The memory under the bitmap it shows is
@@ -127,8 +128,10 @@ QImage TurnedRaster(const TRasterSize& Size, const QImage& Shown, std::weak_ptr<
     const bool OnlyShown = Block != nullptr && !Shown.isNull() &&
                            Shown.constBits() == Block->constBits() && Shown.isDetached() &&
                            Block.use_count() == 2;
-    const qsizetype Bytes = qsizetype{Size.Width} * Size.Height * 4;
-    if (!OnlyShown || Bytes > Block->sizeInBytes()) {
+    // The memory starts on a cache line and every pitch is whole lines: a turn of another width
+    // into it keeps its rows on the lines too.
+    const qsizetype BytesPerLine = LineAlignedBytesPerLine(Size.Width);
+    if (!OnlyShown || BytesPerLine * Size.Height > Block->sizeInBytes()) {
         QImage Fresh = FreshRaster(Size);
         if (Fresh.isNull()) {
             return {};
@@ -138,7 +141,7 @@ QImage TurnedRaster(const TRasterSize& Size, const QImage& Shown, std::weak_ptr<
     }
     auto* Holder = new std::shared_ptr<QImage>(Block);
     QImage Over(
-        Block->bits(), Size.Width, Size.Height, qsizetype{Size.Width} * 4, QImage::Format_RGB32,
+        Block->bits(), Size.Width, Size.Height, BytesPerLine, QImage::Format_RGB32,
         [](void* Held) { delete static_cast<std::shared_ptr<QImage>*>(Held); }, Holder);
     if (Over.isNull()) {
         delete Holder; // an image that was not made never lets go of what it would hold
@@ -146,7 +149,42 @@ QImage TurnedRaster(const TRasterSize& Size, const QImage& Shown, std::weak_ptr<
     return Over;
 }
 
+constexpr std::size_t CacheLine = 64;
+
+void FreeLineAligned(void* Memory) {
+    ::operator delete (Memory, std::align_val_t{CacheLine});
+}
+
 } // namespace
+
+qsizetype LineAlignedBytesPerLine(int Width) {
+    const auto Line = static_cast<qsizetype>(CacheLine);
+    return (qsizetype{std::max(Width, 0)} * 4 + Line - 1) / Line * Line;
+}
+
+QImage LineAlignedRaster(const TRasterSize& Size) {
+    if (Size.Width <= 0 || Size.Height <= 0) {
+        return {};
+    }
+    qsizetype Bytes = 0;
+    if (__builtin_mul_overflow(LineAlignedBytesPerLine(Size.Width), qsizetype{Size.Height},
+                               &Bytes)) {
+        return {};
+    }
+    // Refused memory answers null here, as a QImage's own allocation does.
+    void* Memory =
+        ::operator new (static_cast<std::size_t>(Bytes), std::align_val_t{CacheLine}, std::nothrow);
+    if (Memory == nullptr) {
+        return {};
+    }
+    QImage Raster(static_cast<uchar*>(Memory), Size.Width, Size.Height,
+                  LineAlignedBytesPerLine(Size.Width), QImage::Format_RGB32, FreeLineAligned,
+                  Memory);
+    if (Raster.isNull()) {
+        FreeLineAligned(Memory); // an image that was not made never frees what it was given
+    }
+    return Raster;
+}
 
 std::unique_ptr<Vcl::TBitmap> RotateBitmap(const Vcl::TBitmap& Bitmap, Vcl::TColor BkColor,
                                            long double Angle) {

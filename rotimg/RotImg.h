@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QImage>
 #include <QPixmap>
 #include <QRegion>
 #include <QSize>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "rastercore/RotatePixels.h"
 #include "vcl/Controls.h"
 #include "vcl/Graphics.h"
 
@@ -21,6 +23,15 @@ namespace RotImg {
 // for the turned bitmap cannot be had, there is none (nullptr) and nothing is written.
 std::unique_ptr<Vcl::TBitmap> RotateBitmap(const Vcl::TBitmap& Bitmap, Vcl::TColor BkColor,
                                            long double Angle);
+
+// The bytes from one row of a turned bitmap to the next: its pixels rounded up to whole 64-byte
+// cache lines, so that with its first row on a line every row starts on one.
+qsizetype LineAlignedBytesPerLine(int Width);
+
+// A 32-bit raster of Size whose every row starts on a 64-byte cache line, as the turned bitmaps
+// are made: the quarter turn writes its result's rows a line at a time, and rows off the lines
+// cost it nearly half its speed. A null image when the memory for it cannot be had.
+QImage LineAlignedRaster(const TRasterSize& Size);
 
 // The D x D square that holds a W x H picture at every angle: its diagonal, rounded half to
 // even.

@@ -144,6 +144,8 @@ private slots:
     void paintingOnAnySurfaceLandsOpaqueAndAsStored();
     void turnedBitmapMemory_data();
     void turnedBitmapMemory();
+    void turnedRowsStartOnCacheLines_data();
+    void turnedRowsStartOnCacheLines();
 };
 
 void TestRotateImage::createdControlIsEmptyAndSquare() {
@@ -798,6 +800,9 @@ void TestRotateImage::turnedBitmapMemory() {
     Card->SetAngle(next);
     const QImage& NextTurn = Card->RotatedBitmap().Handle();
     QCOMPARE(NextTurn.constBits() == Memory, reused);
+    // Reused for a turn of another width or fresh, its rows stay on the cache lines.
+    QCOMPARE(reinterpret_cast<quintptr>(NextTurn.constBits()) % 64, quintptr{0});
+    QCOMPARE(NextTurn.bytesPerLine() % 64, 0);
     const std::unique_ptr<Vcl::TBitmap> Want =
         RotateBitmap(Picture, Picture.TransparentColor() & ~0x02000000, next);
     QCOMPARE(NextTurn, Want->Handle());
@@ -806,6 +811,62 @@ void TestRotateImage::turnedBitmapMemory() {
                                  : HeldPixmap.toImage().convertToFormat(QImage::Format_RGB32),
              FirstTurn);
     QCOMPARE(HeldBitmap ? HeldBitmap->Handle() : FirstTurn, FirstTurn);
+}
+
+// Every row of a turned bitmap starts on a 64-byte cache line, the rows padded to whole lines,
+// and the padding hides no pixel: the turn is the same, pixel for pixel, as one into a plain
+// raster of tight rows.
+void TestRotateImage::turnedRowsStartOnCacheLines_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<double>("angle");
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("a card upright") << 139 << 213 << 0.0 << qreal(1);
+    QTest::newRow("a card a quarter turned") << 139 << 213 << 90.0 << qreal(1);
+    QTest::newRow("a card at thirty degrees") << 139 << 213 << 30.0 << qreal(1);
+    QTest::newRow("one pixel") << 1 << 1 << 0.0 << qreal(1);
+    QTest::newRow("rows of exactly one line") << 16 << 16 << 90.0 << qreal(1);
+    QTest::newRow("rows a pixel past a line") << 3 << 17 << 90.0 << qreal(1);
+    QTest::newRow("rows of half a line past whole ones") << 1000 << 40 << 0.0 << qreal(1);
+    QTest::newRow("a wide picture turned tall") << 40 << 1000 << 90.0 << qreal(1);
+    QTest::newRow("a card drawn for twice the density") << 278 << 426 << 30.0 << qreal(2);
+    QTest::newRow("a card drawn for one and a half") << 209 << 320 << 90.0 << qreal(1.5);
+}
+
+void TestRotateImage::turnedRowsStartOnCacheLines() {
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(double, angle);
+    QFETCH(qreal, ratio);
+    QImage Image = RandomBitmap(width, height, 7).Handle();
+    Image.setDevicePixelRatio(ratio);
+    Vcl::TBitmap Picture;
+    Picture.SetHandle(Image);
+    const TColor Background = Picture.TransparentColor() & ~0x02000000;
+
+    const TRasterSize Size = RotatedSize(width, height, angle);
+    QImage Tight(Size.Width, Size.Height, QImage::Format_RGB32);
+    QVERIFY(RotatePixelsReference(
+        {reinterpret_cast<const std::uint32_t*>(Image.constScanLine(height - 1)),
+         -static_cast<std::ptrdiff_t>(Image.bytesPerLine() / 4), width, height},
+        angle, Picture.Handle().pixel(0, height - 1) & 0xFFFFFFu,
+        {reinterpret_cast<std::uint32_t*>(Tight.scanLine(Size.Height - 1)),
+         -static_cast<std::ptrdiff_t>(Tight.bytesPerLine() / 4), Size.Width, Size.Height}));
+    Tight.setDevicePixelRatio(ratio);
+
+    TealTable Table;
+    auto Card = CardControl(&Table, Picture);
+    Card->SetAngle(angle);
+    const std::unique_ptr<Vcl::TBitmap> Fresh = RotateBitmap(Picture, Background, angle);
+    QVERIFY(Fresh != nullptr);
+    for (const QImage* Turned : {&Card->RotatedBitmap().Handle(), &Fresh->Handle()}) {
+        QCOMPARE(Turned->size(), QSize(Size.Width, Size.Height));
+        QCOMPARE(reinterpret_cast<quintptr>(Turned->constBits()) % 64, quintptr{0});
+        QCOMPARE(Turned->bytesPerLine() % 64, 0);
+        QVERIFY(Turned->bytesPerLine() < qsizetype{Size.Width} * 4 + 64);
+        QCOMPARE(Turned->devicePixelRatio(), ratio);
+        QCOMPARE(*Turned, Tight);
+    }
 }
 
 QTEST_MAIN(TestRotateImage)
