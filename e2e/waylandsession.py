@@ -333,10 +333,7 @@ class WaylandSession(ProgramSession):
         return parse_ppm(result.stdout)
 
     def grab_window(self, window):
-        x, y, width, height = self.window_geometry(window)
-        screen = self.grab()
-        pixels = [v for row in range(y, y + height) for v in screen.row(row, x, x + width)]
-        return Screen(width, height, array.array("I", pixels))
+        return self.grab().crop(*self.window_geometry(window))
 
     # Real pointer and keyboard input, through the compositor's seat.
     def move(self, x, y):

@@ -190,6 +190,11 @@ class Screen:
         start = y * self.width
         return self.pixels[start + x0:start + x1]
 
+    def crop(self, x, y, width, height):
+        """The part of this screen in the rectangle at x, y, width x height."""
+        pixels = [v for row in range(y, y + height) for v in self.row(row, x, x + width)]
+        return Screen(width, height, array.array("I", pixels))
+
     def save_png(self, path):
         words = array.array("I", self.pixels)
         if sys.byteorder == "big":
@@ -738,10 +743,7 @@ class ScaledXSession(XSession):
         return units_of(device, self.scale, self.units_size, *self.window_origin())
 
     def grab_window(self, window):
-        x, y, width, height = self.window_geometry(window)
-        screen = self.grab()
-        pixels = [v for row in range(y, y + height) for v in screen.row(row, x, x + width)]
-        return Screen(width, height, array.array("I", pixels))
+        return self.grab().crop(*self.window_geometry(window))
 
     def move(self, x, y):
         super().move(*self._device(x, y))
