@@ -28,6 +28,7 @@
 #include "BenchSummary.h"
 #include "rastercore/RotatePixels.h"
 #include "rastercore/Threads.h"
+#include "rastercore/Workers.h"
 #include "rotimg/RotImg.h"
 
 namespace {
@@ -175,27 +176,19 @@ void PlainCopy(std::uint8_t* To, const std::uint8_t* From, std::size_t Bytes) {
     std::memcpy(To, From, Bytes);
 }
 
-// The same bytes copied in one band a thread, on fresh threads as the renderer starts them.
+// The same bytes copied in bands shared out over the threads as the renderer shares out its
+// bands, by the same workers.
 void CopyInBands(TCopy Copy, std::uint8_t* To, const std::uint8_t* From, std::size_t Bytes,
                  int Threads) {
-    if (Threads <= 1) {
-        Copy(To, From, Bytes);
-        return;
-    }
-    const auto Bands = static_cast<std::size_t>(Threads);
-    std::vector<std::thread> Workers;
-    Workers.reserve(Bands - 1);
-    for (std::size_t Band = 1; Band < Bands; ++Band) {
-        Workers.emplace_back([=] {
-            const std::size_t First = Bytes * Band / Bands;
-            const std::size_t End = Bytes * (Band + 1) / Bands;
-            Copy(To + First, From + First, End - First);
-        });
-    }
-    Copy(To, From, Bytes / Bands);
-    for (std::thread& Worker : Workers) {
-        Worker.join();
-    }
+    const int Bands = Threads <= 1 ? 1 : Threads * 3;
+    const auto Band = [&](int Index) {
+        // Bands start on cache lines, as the renderer's bands of whole rows do.
+        const auto Edge = [&](int At) {
+            return At == Bands ? Bytes : Bytes * static_cast<std::size_t>(At) / Bands / 64 * 64;
+        };
+        Copy(To + Edge(Index), From + Edge(Index), Edge(Index + 1) - Edge(Index));
+    };
+    RotImg::ShareOutBands(Bands, Threads, Band);
 }
 
 // A result bitmap laid out as the control's turned bitmaps are, every row on a cache line,

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "rastercore/RotatePixels.h"
 #include "rastercore/Threads.h"
+#include "rastercore/Workers.h"
 
 #include <algorithm>
 #include <climits>
@@ -8,9 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <numbers>
-#include <system_error>
-#include <thread>
-#include <utility>
 #include <vector>
 
 #include "rastercore/Kernels.h"
@@ -507,6 +505,12 @@ constexpr std::int64_t ResultBytesBeyondSharedSets = std::int64_t{8} << 20;
 constexpr std::int64_t PixelsOnOneThread = std::int64_t{1} << 22;
 constexpr std::int64_t PixelsPerThread = std::int64_t{1} << 20;
 constexpr int RowsPerThreadAtLeast = 16;
+constexpr int BandsPerThread = 3;
+constexpr int RowsPerBand = 64;
+
+int RoundedUp(std::int64_t Value, int Multiple) {
+    return static_cast<int>((Value + Multiple - 1) / Multiple * Multiple);
+}
 
 std::int64_t PictureBytes(const TTurn& Turn) {
     return static_cast<std::int64_t>(Turn.Geometry.W) * Turn.Geometry.H *
@@ -598,30 +602,16 @@ void RenderTurn(const TTurn& Turn, const TRenderPaths& Paths) {
         RenderBand(0, NH);
         return;
     }
-    // Bands of whole rows, one a thread; this thread renders the last. A thread the system
-    // will not start leaves its band to this thread, so the whole bitmap is always written.
-    std::vector<std::thread> Workers;
-    Workers.reserve(static_cast<std::size_t>(Threads - 1));
-    std::vector<std::pair<int, int>> Leftover;
-    for (int Band = 0; Band < Threads; ++Band) {
-        const int FirstRow = static_cast<int>(static_cast<std::int64_t>(NH) * Band / Threads);
-        const int EndRow = static_cast<int>(static_cast<std::int64_t>(NH) * (Band + 1) / Threads);
-        if (Band + 1 == Threads) {
-            Leftover.emplace_back(FirstRow, EndRow);
-            break;
-        }
-        try {
-            Workers.emplace_back(RenderBand, FirstRow, EndRow);
-        } catch (const std::system_error&) {
-            Leftover.emplace_back(FirstRow, EndRow);
-        }
-    }
-    for (const auto& [FirstRow, EndRow] : Leftover) {
-        RenderBand(FirstRow, EndRow);
-    }
-    for (std::thread& Worker : Workers) {
-        Worker.join();
-    }
+    // Bands of whole rows, a few a thread, taken by whichever thread is free: a thread the
+    // system runs late holds up one band, not a share. Whole multiples of the quarter turns'
+    // staged bands keep every band's whole-line blocks whole.
+    const int Rows = RoundedUp(CeilDivide(NH, std::int64_t{Threads} * BandsPerThread), RowsPerBand);
+    const int Bands = static_cast<int>(CeilDivide(NH, Rows));
+    const auto Band = [&](int Index) {
+        const int FirstRow = Index * Rows;
+        RenderBand(FirstRow, FirstRow + std::min(Rows, NH - FirstRow));
+    };
+    ShareOutBands(Bands, Threads, Band);
 }
 
 } // namespace
