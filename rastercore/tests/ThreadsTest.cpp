@@ -67,6 +67,8 @@ struct TQuotaCase {
     const char* ProcSelfCgroup;
     std::vector<std::pair<std::string, std::string>> CpuMaxFiles; // cgroup folder, cpu.max text
     int Cpus;
+    // Further files by their path under the root: a cgroup v1 "cpu" hierarchy's.
+    std::vector<std::pair<std::string, std::string>> OtherFiles = {};
     friend void PrintTo(const TQuotaCase& Case, std::ostream* Out) { *Out << Case.Name; }
 };
 
@@ -79,6 +81,10 @@ protected:
         std::filesystem::create_directories(Root / "app.slice/card.scope");
         for (const auto& [Folder, Text] : GetParam().CpuMaxFiles) {
             std::ofstream(Root / Folder / "cpu.max") << Text;
+        }
+        for (const auto& [File, Text] : GetParam().OtherFiles) {
+            std::filesystem::create_directories((Root / File).parent_path());
+            std::ofstream(Root / File) << Text;
         }
     }
     void TearDown() override { std::filesystem::remove_all(Root); }
@@ -117,10 +123,35 @@ INSTANTIATE_TEST_SUITE_P(
                    0},
         TQuotaCase{
             "a_zero_period_is_no_quota", InScope, {{"app.slice/card.scope", "100000 0\n"}}, 0},
-        TQuotaCase{"only_cgroup_v1_means_no_quota",
-                   "1:cpu:/app.slice\n",
+        TQuotaCase{"cgroup_v1_quota_and_period",
+                   "4:cpu,cpuacct:/app.slice\n",
+                   {},
+                   2,
+                   {{"cpu,cpuacct/app.slice/cpu.cfs_quota_us", "150000\n"},
+                    {"cpu,cpuacct/app.slice/cpu.cfs_period_us", "100000\n"}}},
+        TQuotaCase{"cgroup_v1_minus_one_is_no_quota",
+                   "4:cpu:/app.slice\n",
+                   {},
+                   0,
+                   {{"cpu/app.slice/cpu.cfs_quota_us", "-1\n"},
+                    {"cpu/app.slice/cpu.cfs_period_us", "100000\n"}}},
+        TQuotaCase{"cgroup_v1_container_sees_its_own_cgroup_as_the_root",
+                   "4:cpu,cpuacct:/docker/4b1d\n",
+                   {},
+                   3,
+                   {{"cpu/cpu.cfs_quota_us", "300000\n"}, {"cpu/cpu.cfs_period_us", "100000\n"}}},
+        TQuotaCase{"the_tighter_of_cgroup_v1_and_v2",
+                   "1:cpu:/app.slice\n0::/app.slice/card.scope\n",
+                   {{"app.slice/card.scope", "400000 100000\n"}},
+                   2,
+                   {{"cpu/app.slice/cpu.cfs_quota_us", "200000\n"},
+                    {"cpu/app.slice/cpu.cfs_period_us", "100000\n"}}},
+        TQuotaCase{"cpuacct_alone_is_no_cpu_hierarchy",
+                   "1:cpuacct:/app.slice\n",
                    {{"app.slice", "100000 100000\n"}},
-                   0}),
+                   0,
+                   {{"cpu/app.slice/cpu.cfs_quota_us", "100000\n"},
+                    {"cpu/app.slice/cpu.cfs_period_us", "100000\n"}}}),
     [](const ::testing::TestParamInfo<TQuotaCase>& Info) { return Info.param.Name; });
 
 } // namespace
