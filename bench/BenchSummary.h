@@ -40,7 +40,8 @@ public:
         double Rate;            // Mpixel/s, or moves/s for the drag
         double CpuMicroseconds; // processor time per iteration
         double RealMicroseconds;
-        int Threads; // as the benchmark's "threads" counter says, 1 where it says none
+        int Threads;  // as the benchmark's "threads" counter says, 1 where it says none
+        double RanOn; // threads a run really used on average, 0 where the benchmark cannot say
     };
 
     explicit TCollectingReporter(std::string CounterName) : FCounterName(std::move(CounterName)) {}
@@ -57,6 +58,7 @@ public:
             }
             const auto Counter = Each.counters.find(FCounterName);
             const auto Threads = Each.counters.find("threads");
+            const auto RanOn = Each.counters.find("ran_on");
             auto [Case, Way] = SplitName(Each.run_name.str());
             TResult Result{
                 Case,
@@ -64,7 +66,8 @@ public:
                 Counter != Each.counters.end() ? Counter->second.value : 0.0,
                 Each.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(Each.time_unit) * 1e6,
                 Each.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(Each.time_unit) * 1e6,
-                Threads != Each.counters.end() ? static_cast<int>(Threads->second.value) : 1};
+                Threads != Each.counters.end() ? static_cast<int>(Threads->second.value) : 1,
+                RanOn != Each.counters.end() ? RanOn->second.value : 0.0};
             auto Known = std::find_if(FResults.begin(), FResults.end(), [&](const TResult& Old) {
                 return Old.Case == Result.Case && Old.Way == Result.Way;
             });
@@ -104,20 +107,25 @@ public:
         const int Width = CaseWidth();
         const int WayWidth = WayColumnWidth();
         std::printf("\n%s\n", Title.c_str());
-        std::printf("%-*s %-*s %7s %12s %10s  %s\n", Width, "case", WayWidth, "way", "threads",
-                    "Mpixel/s", "ratio", "floor");
+        std::printf("%-*s %-*s %7s %7s %12s %10s  %s\n", Width, "case", WayWidth, "way", "threads",
+                    "ran on", "Mpixel/s", "ratio", "floor");
         for (const std::string& Case : Cases) {
             for (const TResult& Result : FResults) {
                 if (Result.Case != Case) {
                     continue;
                 }
+                char RanOn[16] = "-";
+                if (Result.RanOn > 0) {
+                    std::snprintf(RanOn, sizeof RanOn, "%.1f", Result.RanOn);
+                }
                 const auto Floor = FloorOf.find({Case, Result.Threads});
                 if (Floor == FloorOf.end() || Floor->second->Rate <= 0) {
-                    std::printf("%-*s %-*s %7d %12.1f %10s  %s\n", Width, Case.c_str(), WayWidth,
-                                Result.Way.c_str(), Result.Threads, Result.Rate, "-", "-");
+                    std::printf("%-*s %-*s %7d %7s %12.1f %10s  %s\n", Width, Case.c_str(),
+                                WayWidth, Result.Way.c_str(), Result.Threads, RanOn, Result.Rate,
+                                "-", "-");
                 } else {
-                    std::printf("%-*s %-*s %7d %12.1f %10.3f  %s\n", Width, Case.c_str(), WayWidth,
-                                Result.Way.c_str(), Result.Threads, Result.Rate,
+                    std::printf("%-*s %-*s %7d %7s %12.1f %10.3f  %s\n", Width, Case.c_str(),
+                                WayWidth, Result.Way.c_str(), Result.Threads, RanOn, Result.Rate,
                                 Result.Rate / Floor->second->Rate, Floor->second->Way.c_str());
                 }
             }

@@ -209,13 +209,33 @@ struct TCase {
 };
 
 // Every way is counted on the output pixels of our turn, so the rates compare the same work.
-// Every row also says how many threads it ran.
+// Every row also says how many threads it asked for.
 void CountPixels(benchmark::State& State, const RotImg::TRasterSize& Size, int Threads) {
     State.counters["Mpixel/s"] =
         benchmark::Counter(static_cast<double>(State.iterations()) * Size.Width * Size.Height / 1e6,
                            benchmark::Counter::kIsRate);
     State.counters["threads"] = Threads;
 }
+
+// The rows that share their bands out to the renderer's workers also say how many threads a
+// turn ran on, on average: a worker the system wakes late may find every band taken.
+class TThreadsRanOn {
+public:
+    explicit TThreadsRanOn(benchmark::State& State)
+        : FState(State), FJoinsBefore(RotImg::WorkerJoins()) {}
+    ~TThreadsRanOn() {
+        const auto Joins = static_cast<double>(RotImg::WorkerJoins() - FJoinsBefore);
+        FState.counters["ran_on"] =
+            1.0 + Joins / static_cast<double>(
+                              std::max<benchmark::IterationCount>(FState.iterations(), 1));
+    }
+    TThreadsRanOn(const TThreadsRanOn&) = delete;
+    TThreadsRanOn& operator=(const TThreadsRanOn&) = delete;
+
+private:
+    benchmark::State& FState;
+    std::uint64_t FJoinsBefore;
+};
 
 void Register(const TCase& Case, const std::string& Way,
               std::function<void(benchmark::State&)> Body) {
@@ -263,6 +283,7 @@ void RegisterCase(const TCase& Case) {
                 // The picture's bytes lie where Qt puts a bitmap's, as the turn's picture does.
                 std::vector<std::uint8_t> From(Bytes, 7);
                 QImage To = MappedResult(Size);
+                const TThreadsRanOn RanOn(State);
                 for (auto _ : State) {
                     CopyInBands(Copy, To.bits(), From.data(), Bytes, Threads);
                     benchmark::DoNotOptimize(To.constBits());
@@ -281,6 +302,7 @@ void RegisterCase(const TCase& Case) {
                      QImage Out = MappedResult(Size);
                      RotImg::TRenderPaths Paths;
                      Paths.Threads = Threads;
+                     const TThreadsRanOn RanOn(State);
                      for (auto _ : State) {
                          RotImg::RotatePixels(PictureView(*Picture), Case.Angle, Felt,
                                               ResultView(Out), Paths);

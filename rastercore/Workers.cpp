@@ -2,6 +2,7 @@
 #include "rastercore/Workers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -12,6 +13,8 @@
 
 namespace RotImg {
 namespace {
+
+std::atomic<std::uint64_t> Joins{0};
 
 void RunAlone(int Bands, TBandRoutine Routine, void* Context) {
     for (int Band = 0; Band < Bands; ++Band) {
@@ -115,6 +118,7 @@ private:
                 return;
             }
             --FSeats;
+            Joins.fetch_add(1, std::memory_order_relaxed);
             if (FSeats > 0 && FBands - FNextBand > 1) {
                 FJobOpen.notify_one();
             }
@@ -138,6 +142,10 @@ private:
 };
 
 } // namespace
+
+std::uint64_t WorkerJoins() {
+    return Joins.load(std::memory_order_relaxed);
+}
 
 void ShareOutBands(int Bands, int Threads, TBandRoutine Routine, void* Context) {
     if (Bands <= 0) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <type_traits>
 
 namespace RotImg {
@@ -19,6 +20,10 @@ using TBandRoutine = void (*)(void* Context, int Band);
 // is done. While one job has the workers another caller runs its own bands alone, and a
 // worker the system will not start leaves its share to the others: every band always runs.
 void ShareOutBands(int Bands, int Threads, TBandRoutine Routine, void* Context);
+
+// How many times, since the process started, a worker has joined a job to run bands of it: over
+// a run of jobs, how many threads beside their callers the jobs really ran on.
+std::uint64_t WorkerJoins();
 
 template <typename TBand> void ShareOutBands(int Bands, int Threads, TBand& Band) {
     static_assert(std::is_invocable_v<TBand&, int>);
