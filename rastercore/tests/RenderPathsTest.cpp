@@ -50,10 +50,18 @@ const char* StridesName(TStrides Strides) {
 
 // The turn along the given paths over padded memory, top-down (negative stride) or bottom-up,
 // with the padding of the result checked to stay untouched.
+// LineOffset places the picture's first pixel so many pixels past a 64-byte cache line; below
+// 0 it lies wherever the allocation puts it.
 TopDownRaster TurnAlong(const TopDownRaster& Picture, long double Angle, const TRenderPaths& Paths,
-                        TLayout Layout, TStrides Strides = TStrides::Odd) {
+                        TLayout Layout, TStrides Strides = TStrides::Odd, int LineOffset = -1) {
     const std::ptrdiff_t InStride = StrideFor(Picture.Width, Strides);
-    std::vector<std::uint32_t> In(static_cast<std::size_t>(InStride) * Picture.Height, 0xDEAD);
+    std::vector<std::uint32_t> Memory(static_cast<std::size_t>(InStride) * Picture.Height + 32,
+                                      0xDEAD);
+    std::uint32_t* In = Memory.data();
+    if (LineOffset >= 0) {
+        const auto Past = static_cast<int>(reinterpret_cast<std::uintptr_t>(In) / 4 % 16);
+        In += (16 - Past) % 16 + LineOffset;
+    }
     for (int Row = 0; Row < Picture.Height; ++Row) {
         const int Line = Layout == TLayout::TopDown ? Row : Picture.Height - 1 - Row;
         for (int Column = 0; Column < Picture.Width; ++Column) {
@@ -64,7 +72,7 @@ TopDownRaster TurnAlong(const TopDownRaster& Picture, long double Angle, const T
     const std::ptrdiff_t OutStride = StrideFor(Size.Width, Strides);
     std::vector<std::uint32_t> Out(static_cast<std::size_t>(OutStride) * Size.Height, Untouched);
     const bool TopDown = Layout == TLayout::TopDown;
-    const TConstRasterView InView{In.data() + (TopDown ? (Picture.Height - 1) * InStride : 0),
+    const TConstRasterView InView{In + (TopDown ? (Picture.Height - 1) * InStride : 0),
                                   TopDown ? -InStride : InStride, Picture.Width, Picture.Height};
     // A turn of a sliver can be 0 pixels high: then there is no row to start from.
     const std::ptrdiff_t LastLine = Size.Height > 0 ? (Size.Height - 1) * OutStride : 0;
@@ -268,6 +276,47 @@ TEST(LargePicture, QuarterAndHalfTurnsMatchThePixelByPixelTurnAtPowerOfTwoSides)
                             << StridesName(Strides)
                             << (Streaming == TChoice::Always ? ", streaming" : "")
                             << (Staged == TChoice::Always ? ", staged" : "");
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A picture whose rows start off the cache lines, as a heap bitmap's do, fills the first and
+// last line of each row only in part, and the result rows that take those pixels lie beside the
+// quarter turn's whole-line blocks. Every offset within a line, both ways round, on rows of whole
+// lines and on odd rows; pictures so narrow that the rows left at both ends meet, or that no
+// whole block is left; bands split over threads at rows of their own.
+TEST(LinePlacement, QuarterTurnsOfPicturesStartingAnywhereInALineMatchThePixelByPixelTurn) {
+    std::mt19937 Random(64);
+    const PathCase Ways[] = {
+        {"in_place", {TChoice::Always, true, -1, 1, TChoice::Always, TChoice::Never, TChoice::Never}},
+        {"in_place_streaming",
+         {TChoice::Always, true, -1, 1, TChoice::Always, TChoice::Always, TChoice::Never}},
+        {"in_place_tiles_threads",
+         {TChoice::Always, true, 32, 3, TChoice::Always, TChoice::Never, TChoice::Never}},
+        {"staged", {TChoice::Always, true, -1, 1, TChoice::Always, TChoice::Never, TChoice::Always}},
+        {"staged_streaming",
+         {TChoice::Always, true, -1, 1, TChoice::Always, TChoice::Always, TChoice::Always}},
+        {"staged_threads",
+         {TChoice::Always, true, -1, 5, TChoice::Always, TChoice::Never, TChoice::Always}},
+    };
+    for (const SizeCase Size : {SizeCase{20, 9}, SizeCase{17, 40}, SizeCase{40, 33},
+                                SizeCase{100, 130}, SizeCase{257, 70}}) {
+        const TopDownRaster Picture = RotImgTest::RandomRaster(Size.W, Size.H, Random);
+        for (long double Angle : {90.0L, 270.0L}) {
+            const TopDownRaster Expected = RotImgTest::ReferenceTurn(Picture, Angle, Felt);
+            for (const TStrides Strides : {TStrides::WholeLines, TStrides::Odd}) {
+                for (int LineOffset = 0; LineOffset < 16; ++LineOffset) {
+                    for (const PathCase& Way : Ways) {
+                        const TLayout Layout =
+                            LineOffset % 2 == 0 ? TLayout::TopDown : TLayout::BottomUp;
+                        ASSERT_EQ(TurnAlong(Picture, Angle, Way.Paths, Layout, Strides, LineOffset),
+                                  Expected)
+                            << Way.Name << ", " << Size.W << "x" << Size.H << " at "
+                            << static_cast<double>(Angle) << StridesName(Strides) << ", "
+                            << LineOffset << " pixels past a line";
                     }
                 }
             }
