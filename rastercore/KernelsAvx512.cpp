@@ -206,10 +206,10 @@ void TransposeLineBlocks(const TTurn& Turn, const TUnitTurn& Unit, int TileSide,
         (Reversed ? TransposeStaged<true> : TransposeStaged<false>)(Turn, Unit, Blocks, Streaming);
     } else if (Streaming && Turn.Result.Stride % 16 == 0) {
         (Reversed ? TransposeInPlace<true, true> : TransposeInPlace<false, true>)(Turn, Unit,
-                                                                                TileSide, Blocks);
+                                                                                  TileSide, Blocks);
     } else {
-        (Reversed ? TransposeInPlace<true, false> : TransposeInPlace<false, false>)(
-            Turn, Unit, TileSide, Blocks);
+        (Reversed ? TransposeInPlace<true, false>
+                  : TransposeInPlace<false, false>)(Turn, Unit, TileSide, Blocks);
     }
     if (Streaming) {
         // Streamed lines are written out before the band counts as done.
