@@ -64,9 +64,10 @@ __attribute__((target("avx512f"))) inline __m512i Odd(__m512i A, __m512i B) {
 // Sixteen picture rows of sixteen pixels in, sixteen result rows of sixteen pixels out: one
 // cache line of each, when the block sits on line boundaries. In, Out and their steps are in
 // pixels; result row Index takes picture column Index, or 15 - Index when Reversed.
-__attribute__((target("avx512f"))) void
+template <bool Reversed, bool Streaming>
+__attribute__((target("avx512f"), always_inline)) inline void
 TransposeLineBlock(const std::uint32_t* In, std::ptrdiff_t InStep, std::uint32_t* Out,
-                   std::ptrdiff_t OutStep, bool Reversed, bool Streaming) {
+                   std::ptrdiff_t OutStep) {
     __m512i X[16];
     __m512i Y[16];
     for (int Index = 0; Index < 16; ++Index) {
@@ -107,9 +108,9 @@ TransposeLineBlock(const std::uint32_t* In, std::ptrdiff_t InStep, std::uint32_t
 }
 
 // The whole-line blocks, a square tile at a time, straight into the result.
-void TransposeInPlace(const TTurn& Turn, const TUnitTurn& Unit, int TileSide,
-                      const TLineBlocks& Blocks, bool Streaming) {
-    const bool Reversed = Unit.Sn > 0;
+template <bool Reversed, bool Streaming>
+__attribute__((target("avx512f"))) void TransposeInPlace(const TTurn& Turn, const TUnitTurn& Unit,
+                                                         int TileSide, const TLineBlocks& Blocks) {
     const std::ptrdiff_t InStep = Unit.Sn * Turn.Picture.Stride;
     const std::ptrdiff_t OutStep = Turn.Result.Stride;
     const int Tile = TileSide > 0 ? (TileSide + 15) / 16 * 16
@@ -130,8 +131,8 @@ void TransposeInPlace(const TTurn& Turn, const TUnitTurn& Unit, int TileSide,
                         PrefetchBlock(PicturePixel(Turn, Lowest - Unit.Sn * 16 * InPlaceAhead, v),
                                       InStep);
                     }
-                    TransposeLineBlock(PicturePixel(Turn, Lowest, v), InStep,
-                                       ResultRow(Turn, Row) + Column, OutStep, Reversed, Streaming);
+                    TransposeLineBlock<Reversed, Streaming>(PicturePixel(Turn, Lowest, v), InStep,
+                                                            ResultRow(Turn, Row) + Column, OutStep);
                 }
             }
         }
@@ -161,9 +162,9 @@ WriteStagedRow(const std::uint32_t* Staged, std::uint32_t* Out, int Count, bool 
 // whose rows lie in different sets of the cache, then written out row by row. Straight into a
 // result whose rows the cache keeps in the same few sets, each block's sixteen stores would
 // evict each other's lines, and the result would be read and written back line by line.
-void TransposeStaged(const TTurn& Turn, const TUnitTurn& Unit, const TLineBlocks& Blocks,
-                     bool Streaming) {
-    const bool Reversed = Unit.Sn > 0;
+template <bool Reversed>
+__attribute__((target("avx512f"))) void TransposeStaged(const TTurn& Turn, const TUnitTurn& Unit,
+                                                        const TLineBlocks& Blocks, bool Streaming) {
     const std::ptrdiff_t InStep = Unit.Sn * Turn.Picture.Stride;
     alignas(64) std::uint32_t Stage[StageBand * StageStep];
     for (int RowTile = Blocks.Rows.First, RowTileEnd = 0; RowTile < Blocks.Rows.End;
@@ -182,9 +183,9 @@ void TransposeStaged(const TTurn& Turn, const TUnitTurn& Unit, const TLineBlocks
                         const std::int64_t Lowest =
                             Unit.UStart -
                             static_cast<std::int64_t>(Unit.Sn) * (Reversed ? Row + 15 : Row);
-                        TransposeLineBlock(PicturePixel(Turn, Lowest, v), InStep,
-                                           Stage + (Row - Band) * StageStep + (Column - From),
-                                           StageStep, Reversed, false);
+                        TransposeLineBlock<Reversed, false>(
+                            PicturePixel(Turn, Lowest, v), InStep,
+                            Stage + (Row - Band) * StageStep + (Column - From), StageStep);
                     }
                 }
                 for (int Row = Band; Row < BandEnd; ++Row) {
@@ -200,10 +201,15 @@ void TransposeStaged(const TTurn& Turn, const TUnitTurn& Unit, const TLineBlocks
 // row on a line boundary.
 void TransposeLineBlocks(const TTurn& Turn, const TUnitTurn& Unit, int TileSide,
                          const TLineBlocks& Blocks, bool Streaming, bool Staged) {
+    const bool Reversed = Unit.Sn > 0;
     if (Staged) {
-        TransposeStaged(Turn, Unit, Blocks, Streaming);
+        (Reversed ? TransposeStaged<true> : TransposeStaged<false>)(Turn, Unit, Blocks, Streaming);
+    } else if (Streaming && Turn.Result.Stride % 16 == 0) {
+        (Reversed ? TransposeInPlace<true, true> : TransposeInPlace<false, true>)(Turn, Unit,
+                                                                                  TileSide, Blocks);
     } else {
-        TransposeInPlace(Turn, Unit, TileSide, Blocks, Streaming && Turn.Result.Stride % 16 == 0);
+        (Reversed ? TransposeInPlace<true, false>
+                  : TransposeInPlace<false, false>)(Turn, Unit, TileSide, Blocks);
     }
     if (Streaming) {
         // Streamed lines are written out before the band counts as done.
