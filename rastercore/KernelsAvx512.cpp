@@ -4,29 +4,42 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include <immintrin.h>
 
 namespace RotImg::Internal {
 namespace {
 
-// The staging buffer holds sixty-four result rows of this many pixels, each row nine lines on
-// from the last so that the sixty-four start in different sets: 36 KiB, which stays in a core's
-// first-level cache. A band of sixty-four rows reads four lines, 256 bytes, of each picture row
-// it takes, where sixteen rows of 512 pixels read one line of each of 512 picture rows, each
-// line from another page and all of them in the same few sets. A 1024-pixel square whose rows
-// start on cache lines turned this way 1.15 to 1.4 times as fast as by bands of sixteen rows of
-// 512 pixels; with rows 16 bytes past a line, as a toolkit's heap bitmap has them, about as
-// fast (0.9 to 1.4 over nine runs of a busy machine). Bands of 32 or 128 rows, stretches of 64,
-// 96, 160 or 256 pixels, and asking for the next band's lines ahead were no faster. Each
-// stretch of columns goes down this many rows before the next: the 128 picture rows it reads,
-// 4 KiB of each, stay in the second-level cache, and it measured faster than going down 256
-// or 512.
+// The staging buffer holds bands of result rows of this many pixels, each row nine lines on
+// from the last so that sixteen rows in a row start in different sets. A band of sixty-four rows
+// reads four lines, 256 bytes, of each picture row it takes, where sixteen rows of 512 pixels
+// read one line of each of 512 picture rows, each line from another page and all of them in the
+// same few sets. A 1024-pixel square whose rows start on cache lines turned this way 1.15 to 1.4
+// times as fast as by bands of sixteen rows of 512 pixels; with rows 16 bytes past a line, as a
+// toolkit's heap bitmap has them, about as fast (0.9 to 1.4 over nine runs of a busy machine).
+// Bands of 32 or 128 rows, stretches of 64, 96, 160 or 256 pixels, and asking for the next
+// band's lines ahead were no faster. Each stretch of columns goes down this many rows before the
+// next: the 128 picture rows it reads, 4 KiB of each, stay in the second-level cache, and it
+// measured faster than going down 256 or 512.
 constexpr int StageColumns = 128;
 constexpr int StageBand = 64;
 constexpr std::ptrdiff_t StageStep = StageColumns + 16;
 constexpr int StageRows = 1024;
+// A streamed result is written out from one buffer while the next band is transposed into the
+// other, so that one core waits on the picture's lines and the result's stores at once rather
+// than in turn. A picture too large for the last-level cache comes from memory, which serves
+// long runs of a row far better than short ones: its bands go 512 rows deep, reading 2 KiB of
+// each picture row at a time. One thread turned a 2048-pixel square in place, staged one band
+// at a time and overlapped in 1270, 720-820 and 610-640 us; a 4096-pixel one in 6300, 6300 and
+// 4300-4800 us, where bands of 64 rows overlapped took 9500 (AMD EPYC, family 26).
+constexpr std::int64_t PictureBytesInLastCache = std::int64_t{32} << 20;
+constexpr int DeepStageBand = 512;
+// Along a deep band each block asks for the lines of the one this many blocks on: 5 to 15% faster
+// at 4096 pixels.
+constexpr int DeepAhead = 4;
 
 // Blocks of the whole-line quarter turn go along sixteen picture rows in step; the processor
 // follows so many rows at a time poorly, so each block asks for the lines of one a few blocks
@@ -158,24 +171,52 @@ WriteStagedRow(const std::uint32_t* Staged, std::uint32_t* Out, int Count, bool 
                 static_cast<std::size_t>(Count - Column) * sizeof(std::uint32_t));
 }
 
-// The whole-line blocks of sixty-four result rows at a time transposed into a small buffer
-// whose rows lie in different sets of the cache, then written out row by row. Straight into a
-// result whose rows the cache keeps in the same few sets, each block's sixteen stores would
-// evict each other's lines, and the result would be read and written back line by line.
+// The rows of one staged band still to be written out, a few after each block of the next band.
+struct TStagedBand {
+    const std::uint32_t* Stage = nullptr;
+    int Row = 0; // result row of the stage's row 0
+    int Rows = 0;
+    int From = 0; // result column of the stage's column 0
+    int Columns = 0;
+    int Written = 0;
+};
+
+__attribute__((target("avx512f"))) void WriteStagedRows(const TTurn& Turn, TStagedBand& Band,
+                                                        int Rows, bool Streaming) {
+    for (const int End = std::min(Band.Rows, Band.Written + Rows); Band.Written < End;
+         ++Band.Written) {
+        WriteStagedRow(Band.Stage + Band.Written * StageStep,
+                       ResultRow(Turn, Band.Row + Band.Written) + Band.From, Band.Columns,
+                       Streaming);
+    }
+}
+
+// The whole-line blocks of a band of result rows at a time transposed into a small buffer whose
+// rows lie in different sets of the cache, then written out row by row. Straight into a result
+// whose rows the cache keeps in the same few sets, each block's sixteen stores would evict each
+// other's lines, and the result would be read and written back line by line. Overlapped, two
+// buffers take turns: the band before is written out while this one is transposed.
 template <bool Reversed>
-__attribute__((target("avx512f"))) void TransposeStaged(const TTurn& Turn, const TUnitTurn& Unit,
-                                                        const TLineBlocks& Blocks, bool Streaming) {
+__attribute__((target("avx512f"))) void
+TransposeStagedBands(const TTurn& Turn, const TUnitTurn& Unit, const TLineBlocks& Blocks,
+                     bool Streaming, bool Overlapped, int Depth, std::uint32_t* Stages) {
     const std::ptrdiff_t InStep = Unit.Sn * Turn.Picture.Stride;
-    alignas(64) std::uint32_t Stage[StageBand * StageStep];
+    const std::ptrdiff_t StageSize = Depth * StageStep;
+    TStagedBand Pending;
+    int Which = 0;
     for (int RowTile = Blocks.Rows.First, RowTileEnd = 0; RowTile < Blocks.Rows.End;
          RowTile = RowTileEnd) {
         RowTileEnd = RowTile + std::min(StageRows, Blocks.Rows.End - RowTile);
         for (int From = Blocks.Columns.First, To = 0; From < Blocks.Columns.End; From = To) {
             To = From + std::min(StageColumns, Blocks.Columns.End - From);
-            // Down the tile's rows a band at a time: each band reads the next four lines of
-            // the same picture rows and writes a stretch of each of its rows.
+            // Down the tile's rows a band at a time: each band reads the next lines of the same
+            // picture rows and writes a stretch of each of its rows.
             for (int Band = RowTile, BandEnd = 0; Band < RowTileEnd; Band = BandEnd) {
-                BandEnd = Band + std::min(StageBand, RowTileEnd - Band);
+                BandEnd = Band + std::min(Depth, RowTileEnd - Band);
+                std::uint32_t* Stage = Stages + Which * StageSize;
+                const int Blocks16 = (To - From) / 16 * ((BandEnd - Band) / 16);
+                const int RowsPerBlock =
+                    (Pending.Rows - Pending.Written + Blocks16 - 1) / std::max(Blocks16, 1);
                 for (int Column = From; Column < To; Column += 16) {
                     const std::int64_t v =
                         Unit.VStart + static_cast<std::int64_t>(Unit.Sn) * Column;
@@ -183,18 +224,54 @@ __attribute__((target("avx512f"))) void TransposeStaged(const TTurn& Turn, const
                         const std::int64_t Lowest =
                             Unit.UStart -
                             static_cast<std::int64_t>(Unit.Sn) * (Reversed ? Row + 15 : Row);
+                        if (Overlapped && Row + 16 * DeepAhead < BandEnd) {
+                            PrefetchBlock(PicturePixel(Turn, Lowest - Unit.Sn * 16 * DeepAhead, v),
+                                          InStep);
+                        }
                         TransposeLineBlock<Reversed, false>(
                             PicturePixel(Turn, Lowest, v), InStep,
                             Stage + (Row - Band) * StageStep + (Column - From), StageStep);
+                        WriteStagedRows(Turn, Pending, RowsPerBlock, Streaming);
                     }
                 }
-                for (int Row = Band; Row < BandEnd; ++Row) {
-                    WriteStagedRow(Stage + (Row - Band) * StageStep, ResultRow(Turn, Row) + From,
-                                   To - From, Streaming);
+                WriteStagedRows(Turn, Pending, Pending.Rows, Streaming);
+                Pending = {Stage, Band, BandEnd - Band, From, To - From, 0};
+                if (Overlapped) {
+                    Which ^= 1;
+                } else {
+                    WriteStagedRows(Turn, Pending, Pending.Rows, Streaming);
                 }
             }
         }
     }
+    WriteStagedRows(Turn, Pending, Pending.Rows, Streaming);
+}
+
+template <bool Reversed>
+__attribute__((target("avx512f"))) void TransposeStaged(const TTurn& Turn, const TUnitTurn& Unit,
+                                                        const TLineBlocks& Blocks, bool Streaming) {
+    if (!Streaming) {
+        alignas(64) std::uint32_t Stage[StageBand * StageStep];
+        TransposeStagedBands<Reversed>(Turn, Unit, Blocks, false, false, StageBand, Stage);
+        return;
+    }
+    const bool Deep = static_cast<std::int64_t>(Turn.Geometry.W) * Turn.Geometry.H *
+                          static_cast<std::int64_t>(sizeof(std::uint32_t)) >
+                      PictureBytesInLastCache;
+    const int Depth = Deep ? DeepStageBand : StageBand;
+    // Two deep buffers are 576 KiB, too much for a worker's stack: they come from the heap, once
+    // a call, which is little beside the megabytes a streamed band writes. Should the heap have
+    // no room, one buffer on the stack serves a band at a time.
+    const std::size_t Pixels = 2 * static_cast<std::size_t>(Depth) * StageStep;
+    const std::unique_ptr<std::uint32_t[], decltype(&std::free)> Stages(
+        static_cast<std::uint32_t*>(std::aligned_alloc(64, Pixels * sizeof(std::uint32_t))),
+        &std::free);
+    if (Stages == nullptr) {
+        alignas(64) std::uint32_t Stage[StageBand * StageStep];
+        TransposeStagedBands<Reversed>(Turn, Unit, Blocks, true, false, StageBand, Stage);
+        return;
+    }
+    TransposeStagedBands<Reversed>(Turn, Unit, Blocks, true, true, Depth, Stages.get());
 }
 
 // Streaming stores bypass the cache, for results far larger than it; they need every result

@@ -496,9 +496,10 @@ constexpr int AutomaticTileSide = 1024;
 // for the painter anyway, and fetching each line before overwriting it costs a third of the
 // memory traffic.
 constexpr std::int64_t ResultBytesBeyondCache = std::int64_t{32} << 20;
-// Results whose rows share the cache's sets stream from this size on; below it they are
-// staged. One thread turned a 2048-pixel square streamed about 3 times as fast as staged, and
-// a 1024-pixel one staged about 2 times as fast as streamed (AMD EPYC, family 26).
+// Results whose rows share the cache's sets stream from this size on; below it they stay in the
+// cache. One thread turned a 2048-pixel square streamed about 3 times as fast as staged into the
+// cache, and a 1024-pixel one staged into the cache about 1.3 to 2 times as fast as streamed
+// (AMD EPYC, family 26).
 constexpr std::int64_t ResultBytesBeyondSharedSets = std::int64_t{8} << 20;
 // Turned bitmaps of a few million pixels render about as fast on one core as the memory
 // feeds them; beyond that each further million pixels pays for a thread of its own.
@@ -588,7 +589,11 @@ void RenderTurn(const TTurn& Turn, const TRenderPaths& Paths) {
     const bool Streaming =
         Chosen(Paths.StreamingStores,
                ResultBytes >= (SharedSets ? ResultBytesBeyondSharedSets : ResultBytesBeyondCache));
-    const bool Staged = Chosen(Paths.StagedRows, SharedSets && !Streaming);
+    // One thread streaming such a result is bound by the lines it can wait on at once, which
+    // two staging buffers in turn double; many threads streaming are bound by the memory, and
+    // straight stores cost it less. A 4096-pixel square on fifteen threads turned in 1210-1370 us
+    // straight, 1310-1550 us staged.
+    const bool Staged = Chosen(Paths.StagedRows, SharedSets && (!Streaming || Threads <= 1));
     const auto RenderBand = [&](int FirstRow, int EndRow) {
         if (Unit) {
             RenderUnitRows(Turn, UnitMapping, Kernels, LineBlocks, Streaming, Staged, TileSide,

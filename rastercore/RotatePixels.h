@@ -120,7 +120,8 @@ struct TRenderPaths {
     TChoice StreamingStores = TChoice::Automatic;
     // Whole-line blocks of quarter turns transposed sixty-four result rows at a time into a small
     // buffer and written out along the rows; Automatic where sixteen rows of the result share
-    // the cache's sets (power-of-two widths) and it is not streamed.
+    // the cache's sets (power-of-two widths) and it is not streamed, or is streamed by one
+    // thread. Streamed, two buffers take turns, one written out while the next is filled.
     TChoice StagedRows = TChoice::Automatic;
 };
 

@@ -254,7 +254,7 @@ TEST(LargePicture, EveryWayOnSeveralThreadsMatchesThePixelByPixelTurn) {
 // Power-of-two sides put every row of a block in one cache set, which the automatic choice
 // meets with blocks of whole lines, staged through a small buffer on rows without gaps; the
 // side beside it has rows off the line boundaries. Streaming and staging are also forced, as
-// the automatic choice streams only larger results, and stages only where it does not stream.
+// the automatic choice streams only larger results, and stages a streamed one only on one thread.
 // The wide picture turns into a result taller than one tile of staged rows, with a part band
 // of rows and a part stretch of columns at its ends.
 TEST(LargePicture, QuarterAndHalfTurnsMatchThePixelByPixelTurnAtPowerOfTwoSides) {
@@ -278,6 +278,29 @@ TEST(LargePicture, QuarterAndHalfTurnsMatchThePixelByPixelTurnAtPowerOfTwoSides)
                             << (Staged == TChoice::Always ? ", staged" : "");
                     }
                 }
+            }
+        }
+    }
+}
+
+// A picture too large for the last-level cache is staged through deep bands, two buffers taking
+// turns, when one thread streams its quarter turn into rows of a power-of-two width. The result's
+// 2100 rows leave a part tile of rows, and the part band at its end is shallower than the rest;
+// the same bands forced onto several threads split at rows of their own.
+TEST(LargePicture, QuarterTurnsOfAPictureBeyondTheLastCacheMatchThePixelByPixelTurn) {
+    std::mt19937 Random(4096);
+    const TopDownRaster Picture = RotImgTest::RandomRaster(2100, 4096, Random);
+    const PathCase Ways[] = {
+        {"automatic_one_thread", {TChoice::Automatic, true, 0, 1}},
+        {"staged_streaming_threads",
+         {TChoice::Always, true, 0, 6, TChoice::Always, TChoice::Always, TChoice::Always}},
+    };
+    for (long double Angle : {90.0L, -90.0L}) {
+        const TopDownRaster Expected = RotImgTest::ReferenceTurn(Picture, Angle, Felt);
+        for (const PathCase& Way : Ways) {
+            for (const TStrides Strides : {TStrides::WholeLines, TStrides::Exact}) {
+                ASSERT_EQ(TurnAlong(Picture, Angle, Way.Paths, TLayout::TopDown, Strides), Expected)
+                    << Way.Name << " at " << static_cast<double>(Angle) << StridesName(Strides);
             }
         }
     }
