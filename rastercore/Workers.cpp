@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -22,51 +22,66 @@ void RunAlone(int Bands, TBandRoutine Routine, void* Context) {
     }
 }
 
-// The workers the process keeps, and the one job of bands they may be helping with. Every
-// claim of a band and every band's end is counted under one lock, so once the caller has
-// seen its last band end no worker still holds its job.
+// The workers the process keeps, and the one job of bands they may be helping with. Each worker
+// sleeps on a word of its own, and is invited by setting it. On a virtual machine waking a
+// sleeping thread costs the waker about 10 us and the thread 20-35 us to run: woken one after
+// another, fifteen workers took longer than a quarter turn of a million pixels does alone, and
+// woken all by the caller they cost it 140 us. So the caller invites two and each worker that
+// takes up an invitation invites two more, while bands are left: the job reaches fifteen threads
+// in three rounds of wakes. Bands are taken from one shared count. Once no band is left the caller
+// shuts every worker out of the job, taking back the invitations not yet taken up and waiting only
+// for the workers still running a band: a job never waits for a worker the system has not run yet,
+// and none comes late into the next job.
 class TWorkerPool {
 public:
     ~TWorkerPool() {
-        {
-            const std::lock_guard Lock(FLock);
-            FStop = true;
+        for (const std::unique_ptr<TWorker>& Worker : FWorkers) {
+            Worker->State.store(Stop);
+            Worker->State.notify_all();
         }
-        FJobOpen.notify_all();
-        for (std::thread& Worker : FWorkers) {
-            Worker.join();
+        for (const std::unique_ptr<TWorker>& Worker : FWorkers) {
+            Worker->Thread.join();
         }
     }
 
     void Run(int Bands, int Threads, TBandRoutine Routine, void* Context) {
-        std::unique_lock Lock(FLock);
-        if (FBusy || FStop) {
-            Lock.unlock();
+        // A band that shares out bands of its own finds the pool held too, and runs them alone.
+        if (FBusy.exchange(true, std::memory_order_acquire)) {
             RunAlone(Bands, Routine, Context);
             return;
         }
-        FBusy = true;
-        const int Helpers = std::min(Threads, MostThreads) - 1;
-        Lock.unlock();
-        // Only the caller that holds the pool adds workers, so FWorkers changes under no one.
-        StartWorkers(Helpers);
-        Lock.lock();
+        struct TRelease {
+            std::atomic<bool>& Busy;
+            ~TRelease() { Busy.store(false, std::memory_order_release); }
+        } const Release{FBusy};
         FRoutine = Routine;
         FContext = Context;
         FBands = Bands;
-        FNextBand = 0;
-        FBandsDone = 0;
-        FSeats = Helpers;
-        Lock.unlock();
-        // One worker is woken; each that joins wakes the next while bands are left, so this
-        // thread pays for one wake and is at its own bands at once.
-        FJobOpen.notify_one();
-        Lock.lock();
-        RunBands(Lock);
-        FJobDone.wait(Lock, [this] { return FBandsDone == FBands; });
+        FNextBand.store(0);
+        FFailure = nullptr;
+        FHelpers = StartWorkers(std::min(Threads, MostThreads) - 1);
+        FNextInvite.store(0);
+        Invite(CallerInvites);
+        RunBands();
+        // Each worker is shut out of the job, its invitation taken back if it has not taken it
+        // up, or once its last band has ended; an invitation sent to a worker already shut out
+        // is dropped. Then the workers are idle again, ready for the next job.
+        for (int Index = 0; Index < FHelpers; ++Index) {
+            std::atomic<int>& State = FWorkers[static_cast<std::size_t>(Index)]->State;
+            for (int Seen = State.load(); Seen != Shut;) {
+                if (Seen == Running) {
+                    State.wait(Running);
+                    Seen = State.load();
+                } else {
+                    State.compare_exchange_strong(Seen, Shut);
+                }
+            }
+        }
+        for (int Index = 0; Index < FHelpers; ++Index) {
+            FWorkers[static_cast<std::size_t>(Index)]->State.store(Idle);
+        }
         FRoutine = nullptr;
         FContext = nullptr;
-        FBusy = false;
         // A band that failed on any thread fails the job here, once no band of it still runs.
         if (std::exception_ptr Failure = std::exchange(FFailure, nullptr)) {
             std::rethrow_exception(Failure);
@@ -74,70 +89,94 @@ public:
     }
 
 private:
-    void StartWorkers(int Helpers) {
+    enum : int { Idle, Invited, Running, Shut, Stop };
+    static constexpr int CallerInvites = 2;
+    static constexpr int WorkerInvites = 2;
+
+    struct TWorker {
+        std::atomic<int> State{Idle};
+        std::thread Thread;
+    };
+
+    // Up to Helpers workers, started the first time they are wanted; answers how many there are.
+    int StartWorkers(int Helpers) {
+        FWorkers.reserve(static_cast<std::size_t>(std::max(Helpers, 0)));
         while (static_cast<int>(FWorkers.size()) < Helpers) {
+            auto Worker = std::make_unique<TWorker>();
             try {
-                FWorkers.emplace_back([this] { Work(); });
+                Worker->Thread = std::thread([this, Seat = Worker.get()] { Work(*Seat); });
             } catch (const std::system_error&) {
                 // The system starts no more threads now: those there are share the bands.
+                break;
+            }
+            FWorkers.push_back(std::move(Worker));
+        }
+        return std::min(Helpers, static_cast<int>(FWorkers.size()));
+    }
+
+    // The next Count workers not yet invited to this job, while bands are left to claim.
+    void Invite(int Count) {
+        for (int Invitation = 0; Invitation < Count && FNextBand.load() < FBands; ++Invitation) {
+            const int Index = FNextInvite.fetch_add(1);
+            if (Index >= FHelpers) {
                 return;
+            }
+            std::atomic<int>& State = FWorkers[static_cast<std::size_t>(Index)]->State;
+            int Seen = Idle;
+            if (State.compare_exchange_strong(Seen, Invited)) {
+                State.notify_all();
             }
         }
     }
 
-    bool HasOpenSeat() const { return FRoutine != nullptr && FNextBand < FBands && FSeats > 0; }
-
-    // Bands until none is left to claim; Lock is held on entry and on return.
-    void RunBands(std::unique_lock<std::mutex>& Lock) {
-        while (FNextBand < FBands) {
-            const int Band = FNextBand++;
-            const TBandRoutine Routine = FRoutine;
-            void* const Context = FContext;
-            Lock.unlock();
-            std::exception_ptr Failure;
+    // Bands until none is left to claim.
+    void RunBands() {
+        for (int Band = FNextBand.fetch_add(1); Band < FBands; Band = FNextBand.fetch_add(1)) {
             try {
-                Routine(Context, Band);
+                FRoutine(FContext, Band);
             } catch (...) {
-                Failure = std::current_exception();
-            }
-            Lock.lock();
-            if (Failure != nullptr && FFailure == nullptr) {
-                FFailure = Failure;
-            }
-            if (++FBandsDone == FBands) {
-                FJobDone.notify_one();
+                const std::lock_guard Guard(FFailureLock);
+                if (FFailure == nullptr) {
+                    FFailure = std::current_exception();
+                }
             }
         }
     }
 
-    void Work() {
-        std::unique_lock Lock(FLock);
+    void Work(TWorker& Seat) {
         for (;;) {
-            FJobOpen.wait(Lock, [this] { return FStop || HasOpenSeat(); });
-            if (FStop) {
+            int Seen = Seat.State.load();
+            if (Seen == Idle || Seen == Shut) {
+                Seat.State.wait(Seen);
+                continue;
+            }
+            if (Seen == Stop) {
                 return;
             }
-            --FSeats;
-            Joins.fetch_add(1, std::memory_order_relaxed);
-            if (FSeats > 0 && FBands - FNextBand > 1) {
-                FJobOpen.notify_one();
+            // Invited, unless the caller takes the invitation back first.
+            if (!Seat.State.compare_exchange_strong(Seen, Running)) {
+                continue;
             }
-            RunBands(Lock);
+            Joins.fetch_add(1, std::memory_order_relaxed);
+            Invite(WorkerInvites);
+            RunBands();
+            Seat.State.store(Shut);
+            // The caller may be waiting for this band's end.
+            Seat.State.notify_all();
         }
     }
 
-    std::mutex FLock;
-    std::condition_variable FJobOpen;
-    std::condition_variable FJobDone;
-    std::vector<std::thread> FWorkers;
-    bool FBusy = false;
-    bool FStop = false;
+    // Set by the caller whose job has the workers; another caller finding it set runs alone.
+    std::atomic<bool> FBusy{false};
+    std::vector<std::unique_ptr<TWorker>> FWorkers;
+    // The job: written before the first invitation, read by the workers it reaches.
     TBandRoutine FRoutine = nullptr;
     void* FContext = nullptr;
     int FBands = 0;
-    int FNextBand = 0;
-    int FBandsDone = 0;
-    int FSeats = 0; // workers that may still join the open job
+    int FHelpers = 0;
+    std::atomic<int> FNextBand{0};
+    std::atomic<int> FNextInvite{0};
+    std::mutex FFailureLock;
     std::exception_ptr FFailure;
 };
 
