@@ -51,6 +51,12 @@ inline int LineOffset(const std::uint32_t* Pixel) {
     return static_cast<int>((reinterpret_cast<std::uintptr_t>(Pixel) / sizeof(std::uint32_t)) % 16);
 }
 
+// The bytes of the picture's pixels, which decide how much of it a cache can hold.
+inline std::int64_t PictureBytes(const TTurn& Turn) {
+    return static_cast<std::int64_t>(Turn.Geometry.W) * Turn.Geometry.H *
+           static_cast<std::int64_t>(sizeof(std::uint32_t));
+}
+
 inline const std::uint32_t* PicturePixel(const TTurn& Turn, std::int64_t u, std::int64_t v) {
     return Turn.Picture.Bottom + v * Turn.Picture.Stride + u;
 }

@@ -33,8 +33,8 @@ constexpr int StageRows = 1024;
 // than in turn. A picture too large for the last-level cache comes from memory, which serves
 // long runs of a row far better than short ones: its bands go 512 rows deep, reading 2 KiB of
 // each picture row at a time. One thread turned a 2048-pixel square in place, staged one band
-// at a time and overlapped in 1270, 720-820 and 610-640 us; a 4096-pixel one in 6300, 6300 and
-// 4300-4800 us, where bands of 64 rows overlapped took 9500 (AMD EPYC, family 26).
+// at a time and overlapped in 1240-1290, 720-820 and 610-710 us; a 4096-pixel one in 6000-6800,
+// 6300-6700 and 4300-5100 us, where bands of 64 rows overlapped took 9500 (AMD EPYC, family 26).
 constexpr std::int64_t PictureBytesInLastCache = std::int64_t{32} << 20;
 constexpr int DeepStageBand = 512;
 // Along a deep band each block asks for the lines of the one this many blocks on: 5 to 15% faster
@@ -231,6 +231,8 @@ TransposeStagedBands(const TTurn& Turn, const TUnitTurn& Unit, const TLineBlocks
                         TransposeLineBlock<Reversed, false>(
                             PicturePixel(Turn, Lowest, v), InStep,
                             Stage + (Row - Band) * StageStep + (Column - From), StageStep);
+                        // Also where nothing is pending: skipping the call when not overlapped
+                        // made g++ 12 lay out this loop worse, 1.3 times slower at 1024 pixels.
                         WriteStagedRows(Turn, Pending, RowsPerBlock, Streaming);
                     }
                 }
@@ -250,25 +252,19 @@ TransposeStagedBands(const TTurn& Turn, const TUnitTurn& Unit, const TLineBlocks
 template <bool Reversed>
 __attribute__((target("avx512f"))) void TransposeStaged(const TTurn& Turn, const TUnitTurn& Unit,
                                                         const TLineBlocks& Blocks, bool Streaming) {
-    if (!Streaming) {
-        alignas(64) std::uint32_t Stage[StageBand * StageStep];
-        TransposeStagedBands<Reversed>(Turn, Unit, Blocks, false, false, StageBand, Stage);
-        return;
-    }
-    const bool Deep = static_cast<std::int64_t>(Turn.Geometry.W) * Turn.Geometry.H *
-                          static_cast<std::int64_t>(sizeof(std::uint32_t)) >
-                      PictureBytesInLastCache;
-    const int Depth = Deep ? DeepStageBand : StageBand;
-    // Two deep buffers are 576 KiB, too much for a worker's stack: they come from the heap, once
-    // a call, which is little beside the megabytes a streamed band writes. Should the heap have
-    // no room, one buffer on the stack serves a band at a time.
+    const int Depth = PictureBytes(Turn) > PictureBytesInLastCache ? DeepStageBand : StageBand;
+    // A streamed turn's two buffers, deep ones 576 KiB, too much for a worker's stack, come from
+    // the heap, once a call, which is little beside the megabytes a streamed band writes. Into the
+    // cache, or should the heap have no room, one buffer on the stack serves a band at a time.
     const std::size_t Pixels = 2 * static_cast<std::size_t>(Depth) * StageStep;
     const std::unique_ptr<std::uint32_t[], decltype(&std::free)> Stages(
-        static_cast<std::uint32_t*>(std::aligned_alloc(64, Pixels * sizeof(std::uint32_t))),
+        Streaming
+            ? static_cast<std::uint32_t*>(std::aligned_alloc(64, Pixels * sizeof(std::uint32_t)))
+            : nullptr,
         &std::free);
     if (Stages == nullptr) {
         alignas(64) std::uint32_t Stage[StageBand * StageStep];
-        TransposeStagedBands<Reversed>(Turn, Unit, Blocks, true, false, StageBand, Stage);
+        TransposeStagedBands<Reversed>(Turn, Unit, Blocks, Streaming, false, StageBand, Stage);
         return;
     }
     TransposeStagedBands<Reversed>(Turn, Unit, Blocks, true, true, Depth, Stages.get());

@@ -513,11 +513,6 @@ int RoundedUp(std::int64_t Value, int Multiple) {
     return static_cast<int>((Value + Multiple - 1) / Multiple * Multiple);
 }
 
-std::int64_t PictureBytes(const TTurn& Turn) {
-    return static_cast<std::int64_t>(Turn.Geometry.W) * Turn.Geometry.H *
-           static_cast<std::int64_t>(sizeof(std::uint32_t));
-}
-
 // A tile wider than the turned bitmap is the bitmap, so no caller's side can carry a tile's
 // edge beyond the picture's range.
 int ChosenTileSide(const TTurn& Turn, int TileSide) {
