@@ -502,7 +502,11 @@ constexpr std::int64_t ResultBytesBeyondCache = std::int64_t{32} << 20;
 // (AMD EPYC, family 26).
 constexpr std::int64_t ResultBytesBeyondSharedSets = std::int64_t{8} << 20;
 // Turned bitmaps of a few million pixels render about as fast on one core as the memory
-// feeds them; beyond that each further million pixels pays for a thread of its own.
+// feeds them; beyond that each further million pixels pays for a thread of its own. A picture
+// this small also lives in the caller's cache, and a core may share no cache with it even where
+// the system reports one: on a virtual machine whose cores a core-to-core round trip put on
+// several dies (80, 300 and 600 ns), a 1000-pixel square turned a quarter took 93 us alone, 62 us
+// with a second thread on the caller's die and 176 us with one on another (AMD EPYC, family 26).
 constexpr std::int64_t PixelsOnOneThread = std::int64_t{1} << 22;
 constexpr std::int64_t PixelsPerThread = std::int64_t{1} << 20;
 constexpr int RowsPerThreadAtLeast = 16;
