@@ -51,6 +51,10 @@ inline int LineOffset(const std::uint32_t* Pixel) {
     return static_cast<int>((reinterpret_cast<std::uintptr_t>(Pixel) / sizeof(std::uint32_t)) % 16);
 }
 
+// The bytes a processor's last-level cache is taken to hold: beyond them a picture is read, and a
+// result written, from memory.
+inline constexpr std::int64_t LastCacheBytes = std::int64_t{32} << 20;
+
 // The bytes of the picture's pixels, which decide how much of it a cache can hold.
 inline std::int64_t PictureBytes(const TTurn& Turn) {
     return static_cast<std::int64_t>(Turn.Geometry.W) * Turn.Geometry.H *

@@ -35,7 +35,6 @@ constexpr int StageRows = 1024;
 // each picture row at a time. One thread turned a 2048-pixel square in place, staged one band
 // at a time and overlapped in 1240-1290, 720-820 and 610-710 us; a 4096-pixel one in 6000-6800,
 // 6300-6700 and 4300-5100 us, where bands of 64 rows overlapped took 9500 (AMD EPYC, family 26).
-constexpr std::int64_t PictureBytesInLastCache = std::int64_t{32} << 20;
 constexpr int DeepStageBand = 512;
 // Along a deep band each block asks for the lines of the one this many blocks on: 5 to 15% faster
 // at 4096 pixels.
@@ -252,7 +251,7 @@ TransposeStagedBands(const TTurn& Turn, const TUnitTurn& Unit, const TLineBlocks
 template <bool Reversed>
 __attribute__((target("avx512f"))) void TransposeStaged(const TTurn& Turn, const TUnitTurn& Unit,
                                                         const TLineBlocks& Blocks, bool Streaming) {
-    const int Depth = PictureBytes(Turn) > PictureBytesInLastCache ? DeepStageBand : StageBand;
+    const int Depth = PictureBytes(Turn) > LastCacheBytes ? DeepStageBand : StageBand;
     // A streamed turn's two buffers, deep ones 576 KiB, too much for a worker's stack, come from
     // the heap, once a call, which is little beside the megabytes a streamed band writes. Into the
     // cache, or should the heap have no room, one buffer on the stack serves a band at a time.

@@ -492,10 +492,6 @@ void RenderUnitRows(const TTurn& Turn, const TUnitTurn& Unit, const TKernels& Ke
 // 4000 pixels a side on a processor with slow gathers, and no slower elsewhere.
 constexpr std::int64_t PictureBytesInCache = 512 * 1024;
 constexpr int AutomaticTileSide = 1024;
-// Quarter turns this large or larger write around the cache: the result would not stay in it
-// for the painter anyway, and fetching each line before overwriting it costs a third of the
-// memory traffic.
-constexpr std::int64_t ResultBytesBeyondCache = std::int64_t{32} << 20;
 // Results whose rows share the cache's sets stream from this size on; below it they stay in the
 // cache. One thread turned a 2048-pixel square streamed about 3 times as fast as staged into the
 // cache, and a 1024-pixel one staged into the cache about 1.3 to 2 times as fast as streamed
@@ -585,9 +581,12 @@ void RenderTurn(const TTurn& Turn, const TRenderPaths& Paths) {
                                      Turn.Geometry.NH *
                                      static_cast<std::int64_t>(sizeof(std::uint32_t));
     const bool SharedSets = RowsShareCacheSets(Turn.Result.Stride);
+    // A quarter turn as large as the last-level cache or larger writes around the cache: the result
+    // would not stay in it for the painter anyway, and fetching each line before overwriting it
+    // costs a third of the memory traffic.
     const bool Streaming =
         Chosen(Paths.StreamingStores,
-               ResultBytes >= (SharedSets ? ResultBytesBeyondSharedSets : ResultBytesBeyondCache));
+               ResultBytes >= (SharedSets ? ResultBytesBeyondSharedSets : LastCacheBytes));
     // One thread streaming such a result is bound by the lines it can wait on at once, which
     // two staging buffers in turn double; many threads streaming are bound by the memory, and
     // straight stores cost it less. A 4096-pixel square on fifteen threads turned in 1210-1370 us

@@ -118,8 +118,9 @@ struct TRenderPaths {
     // 32 MiB or more, or of 8 MiB or more whose rows share the cache's sets (see StagedRows).
     // Only whole lines of the result stream.
     TChoice StreamingStores = TChoice::Automatic;
-    // Whole-line blocks of quarter turns transposed sixty-four result rows at a time into a small
-    // buffer and written out along the rows; Automatic where sixteen rows of the result share
+    // Whole-line blocks of quarter turns transposed a band of result rows at a time (sixty-four,
+    // or 512 for pictures beyond the last-level cache) into a small buffer and written out along
+    // the rows; Automatic where sixteen rows of the result share
     // the cache's sets (power-of-two widths) and it is not streamed, or is streamed by one
     // thread. Streamed, two buffers take turns, one written out while the next is filled.
     TChoice StagedRows = TChoice::Automatic;
