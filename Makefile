@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PROGRAM := build/release/app/cardtable
 
-.PHONY: all deps run test test-debug test-asan test-tsan bench package format clean screenshot
+.PHONY: all deps run test test-debug test-asan test-tsan test-clang bench package format clean screenshot
 
 all: deps
 	cmake --preset release
@@ -20,7 +20,7 @@ run: deps
 	cmake --build --preset release -j $(JOBS) --target cardtable
 	@exec $(PROGRAM)
 
-test: test-debug test-asan test-tsan
+test: test-debug test-asan test-tsan test-clang
 
 test-debug: deps
 	cmake --preset debug
@@ -31,6 +31,13 @@ test-asan: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan
+
+# The whole tree with Debian's clang, which reads C++ more strictly in places than g++ does; its
+# unit tests run, the end-to-end and packaging checks only in the debug build.
+test-clang: deps
+	cmake --preset clang
+	cmake --build --preset clang -j $(JOBS)
+	ctest --preset clang
 
 # The renderer core alone under the thread sanitizer: its threaded turns of large pictures.
 test-tsan: deps

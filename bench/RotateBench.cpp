@@ -278,7 +278,8 @@ void RegisterCase(const TCase& Case) {
         Copies.emplace_back("stream_copy", WidestStreamCopy().first);
 #endif
         for (const auto& [Name, Copy] : Copies) {
-            Register(Case, Name + Suffix(Threads), [Size, Threads, Copy](benchmark::State& State) {
+            // The copy is captured by a name of its own: clang 14 captures no structured binding.
+            Register(Case, Name + Suffix(Threads), [=, Copy = Copy](benchmark::State& State) {
                 const std::size_t Bytes = static_cast<std::size_t>(Size.Width) * Size.Height * 4;
                 // The picture's bytes lie where Qt puts a bitmap's, as the turn's picture does.
                 std::vector<std::uint8_t> From(Bytes, 7);

@@ -42,7 +42,11 @@ QList<Picture> AllPictures() {
     }
     Scalable.append({QStringLiteral("template.png"), DrawTemplate});
     Scalable.append({QStringLiteral("help.png"), DrawHelpGlyph});
-    for (const auto& [FileName, Draw] : Scalable) {
+    // Named, not bound: a lambda may capture a structured binding only from C++20's later
+    // compilers, and Debian's clang is not one of them.
+    for (const auto& Entry : Scalable) {
+        const QString& FileName = Entry.first;
+        const auto& Draw = Entry.second;
         Pictures.append({FileName, [Draw] { return Draw(1); }});
         for (const int Scale : FinerScales) {
             Pictures.append({AtScale(FileName, Scale), [Draw, Scale] { return Draw(Scale); }});
