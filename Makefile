@@ -72,12 +72,13 @@ package: all
 	cd build/release && cpack -G DEB
 	@ls build/release/packages/*.deb
 
-# Searches for new inputs with libFuzzer, each target as FUZZ_JOBS jobs on as many workers for
-# at most FUZZ_SECONDS (and FUZZ_RUNS executions in all, when set), then reports the executions
-# and coverage of each. New corpus entries and any crashing input go under build/fuzz; the
+# Searches for new inputs with libFuzzer, each target as FUZZ_JOBS jobs on as many workers, then
+# reports the executions and coverage of each. FUZZ_RUNS runs each target to that many executions
+# in all, for as long as that takes; FUZZ_SECONDS bounds each target's time (60 s when FUZZ_RUNS
+# is not given), and a target that it stops short of FUZZ_RUNS fails the run. New corpus entries and any crashing input go under build/fuzz; the
 # committed corpus in fuzz/corpus is only read, unless FUZZ_MERGE=1 merges into it the inputs
 # that raise its coverage.
-FUZZ_SECONDS ?= 60
+FUZZ_SECONDS ?=
 FUZZ_JOBS ?= $(JOBS)
 FUZZ_BUILD := build/fuzz
 FUZZ_TARGETS := fuzz_rotate_pixels fuzz_color_key fuzz_conversions
@@ -106,7 +107,7 @@ fuzz:
 	    bash scripts/fuzz-target $(FUZZ_BUILD)/fuzz/$$target fuzz/corpus/$$target \
 	        $(FUZZ_BUILD)/runs/$$target || failed="$$failed $$target"; \
 	done; \
-	if [ -n "$$failed" ]; then echo "fuzz: reports from$$failed (inputs in $(FUZZ_BUILD)/runs/*/artifacts)" >&2; exit 1; fi
+	if [ -n "$$failed" ]; then echo "fuzz: failed:$$failed (see above; inputs in $(FUZZ_BUILD)/runs/*/artifacts)" >&2; exit 1; fi
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs -r clang-format -i
