@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PROGRAM := build/release/app/cardtable
 
-.PHONY: all deps run test test-debug test-asan test-tsan test-clang bench package format clean screenshot
+.PHONY: all deps run test test-debug test-asan test-tsan test-clang test-release bench package format clean screenshot
 
 all: deps
 	cmake --preset release
@@ -20,7 +20,7 @@ run: deps
 	cmake --build --preset release -j $(JOBS) --target cardtable
 	@exec $(PROGRAM)
 
-test: test-debug test-asan test-tsan test-clang
+test: test-debug test-asan test-tsan test-clang test-release
 
 test-debug: deps
 	cmake --preset debug
@@ -38,6 +38,12 @@ test-clang: deps
 	cmake --preset clang
 	cmake --build --preset clang -j $(JOBS)
 	ctest --preset clang
+
+# The release build as make package makes and packs it: its unit tests, and the checks of its
+# packages (hardened, reproducible, installed and started). The end-to-end scenarios run in the
+# debug build.
+test-release: package
+	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) ctest --preset release
 
 # The renderer core alone under the thread sanitizer: its threaded turns of large pictures.
 test-tsan: deps
