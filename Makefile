@@ -74,8 +74,9 @@ screenshot: deps
 	python3 -B e2e/cardtable_e2e.py --program $(PROGRAM) --screenshots build/release/e2e-screenshots \
 	    --window-picture docs/screenshot@2x.png scaled-start
 
+# Packed with the usual umask, which the members of a .deb take their modes from.
 package: all
-	cd build/release && cpack -G DEB
+	cd build/release && umask 022 && cpack -G DEB
 	@ls build/release/packages/*.deb
 
 # Searches for new inputs with libFuzzer, each target as FUZZ_JOBS jobs on as many workers, then
