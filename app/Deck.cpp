@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <vector>
 
 // The pictures live in a static library, so they are registered by hand, outside any
 // namespace.
@@ -29,7 +30,41 @@ std::unique_ptr<Vcl::TImageList> LoadPictures(int Scale, const QString& Suffix) 
     return List;
 }
 
+// Which of From pixels the I-th of To comes from: the first and the last of To fall exactly on
+// the first and the last of From, the rest evenly between, to the nearest.
+int SourceOf(int I, int To, int From) {
+    if (To < 2) {
+        return 0;
+    }
+    const long long Span = 2LL * (To - 1);
+    return static_cast<int>((2LL * I * (From - 1) + (To - 1)) / Span);
+}
+
 } // namespace
+
+QImage CopiedToGrid(const QImage& Drawing, QSize Grid) {
+    // Only copies: every pixel is one the drawing holds, so colours keyed in it stay keyed.
+    // Both outermost rows and columns are kept, so a card's outline shows on all four sides
+    // whatever the ratio.
+    const QImage Source = Drawing.convertToFormat(QImage::Format_RGB32);
+    QImage Copied(Grid, QImage::Format_RGB32);
+    if (Copied.isNull() || Source.isNull()) {
+        return Copied;
+    }
+    std::vector<int> Columns(static_cast<std::size_t>(Grid.width()));
+    for (int X = 0; X < Grid.width(); ++X) {
+        Columns[static_cast<std::size_t>(X)] = SourceOf(X, Grid.width(), Source.width());
+    }
+    for (int Y = 0; Y < Grid.height(); ++Y) {
+        const auto* From = reinterpret_cast<const QRgb*>(
+            Source.constScanLine(SourceOf(Y, Grid.height(), Source.height())));
+        auto* To = reinterpret_cast<QRgb*>(Copied.scanLine(Y));
+        for (int X = 0; X < Grid.width(); ++X) {
+            To[X] = From[Columns[static_cast<std::size_t>(X)]];
+        }
+    }
+    return Copied;
+}
 
 std::unique_ptr<Vcl::TImageList> Load() {
     return LoadPictures(1, QString());
@@ -99,8 +134,7 @@ void GetBitmap(const Vcl::TImageList& Plain, const std::vector<TFinerDeck>& Fine
                      static_cast<int>(std::lround(Plain.Height() * Ratio)));
     QImage Picture = Bitmap.Handle();
     if (Picture.size() != Grid) {
-        Picture = Picture.convertToFormat(QImage::Format_RGB32)
-                      .scaled(Grid, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        Picture = CopiedToGrid(Picture.convertToFormat(QImage::Format_RGB32), Grid);
     }
     Picture.setDevicePixelRatio(Ratio);
     Bitmap.SetHandle(std::move(Picture));

@@ -567,6 +567,13 @@ const QRegion& TRotateImage::DeviceOutline() {
         const int H = FSource != nullptr ? FSource->Height() : 0;
         const int RW = FRotated->Width();
         const int RH = FRotated->Height();
+        if (FAngle == 0) {
+            // At rest the turned bitmap is the picture itself, all of it shown, outline
+            // included: corners traced about a middle that falls between two pixels would
+            // leave out the last row or column of a side of an even number of pixels.
+            FDeviceOutline = QRegion(0, 0, RW, RH);
+            return *FDeviceOutline;
+        }
         TPoint Corners[4] = {{0, 0}, {W, 0}, {W, H}, {0, H}};
         RotatePoints(Corners, 3, FAngle, W, H, RW, RH);
         Vcl::TPoint Outline[4];
@@ -643,10 +650,11 @@ void TRotateImage::Paint() {
     // of the screen, inside the outline traced at that density.
     const Vcl::TIcon* Dense = AtTheScreensDensity ? OutlinedBitmap(DeviceOutline()) : nullptr;
     if (Dense != nullptr) {
-        // A picture whose size at the screen's density falls between whole pixels shows within
-        // the pixels its rectangle covers, never over what lies beside it.
+        // A picture whose size at the screen's density falls between whole pixels shows whole,
+        // its outermost rows and columns too, within the pixels the control covers, never over
+        // what lies beside the control.
         Canvas.DrawDevicePixels(Canvas.DevicePixel(R.Left, R.Top), Dense->Image(),
-                                Canvas.DevicePixelsInside(R));
+                                Canvas.DevicePixelsInside(Vcl::TRect{0, 0, Width(), Height()}));
     } else if (!FRotated->Empty()) {
         const bool AtItsOwnSize =
             R.Width() == FRotated->Width() && R.Height() == FRotated->Height();
