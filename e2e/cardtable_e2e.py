@@ -1059,11 +1059,60 @@ def incline_king(table, screen, angle):
     return table.changed(screen, f"king-at-{angle:g}", "Enter inclines the card")
 
 
+def is_outline(colour):
+    """The grey of a card's outline: no colour the key gives a card, nor the table's."""
+    r, g, b = colour >> 16, (colour >> 8) & 0xFF, colour & 0xFF
+    return r == g == b and 64 <= r <= 203
+
+
+def check_outlines(table, device):
+    """At rest every side of every card that no other card covers (top, bottom and left of
+    each, the right of the king) shows the card's grey outline along its whole length, clear of
+    the rounded corners, within a device pixel of where the side lies exactly."""
+    scale = table.session.scale
+    (ox, oy), (ux, uy) = device_origin(table.session)
+
+    def device_x(unit):
+        return ox + (table.origin[0] + unit - ux) * scale
+
+    def device_y(unit):
+        return oy + (table.origin[1] + unit - uy) * scale
+
+    def lost(edge, start, end, across):
+        """How many device pixels along a side see no outline near it."""
+        band = range(math.floor(edge) - 1, math.floor(edge) + 2)
+        return sum(1 for along in range(math.ceil(start), math.floor(end))
+                   if not any(is_outline(device.at(along, o) if across else device.at(o, along))
+                              for o in band))
+
+    missing = []
+    for index in range(CARD_COUNT):
+        left = 30 + 93 * index + PICTURE_IN_SQUARE[0]
+        top = 80 + PICTURE_IN_SQUARE[1]
+        right = left + PICTURE[0] if index == KING else left + 93
+        sides = {"top": lost(device_y(top), device_x(left + 10), device_x(right - 10), True),
+                 "bottom": lost(device_y(top + PICTURE[1] - 1), device_x(left + 10),
+                                device_x(right - 10), True),
+                 "left": lost(device_x(left), device_y(top + 10),
+                              device_y(top + PICTURE[1] - 10), False)}
+        if index == KING:
+            sides["right"] = lost(device_x(left + PICTURE[0] - 1), device_y(top + 10),
+                                  device_y(top + PICTURE[1] - 10), False)
+        missing += [f"card {index + 1} {side}: {count} px" for side, count in sides.items()
+                    if count]
+    require(not missing, f"every uncovered side of every card shows its outline at scale "
+            f"{scale:g}", "outline pixels all along each side", ", ".join(missing))
+
+
 def scenario_dense_start(table, screen):
-    """On a denser screen every card is found by its colour key, and inside the king detail
-    finer than a unit shows, at rest and turned by 37.5° about its middle."""
+    """On a denser screen every card is found by its colour key, its outline shows on every
+    side no other card covers, and inside the king detail finer than a unit shows, at rest and
+    turned by 37.5° about its middle."""
     check_start(table, screen)
     device = table.keep(table.session.grab_device(), "device-pixels")
+    if not getattr(table.session, "resamples", False):
+        # What the compositor shows is its own resampling of the program's pixels.
+        check_outlines(table, device)
     check_finer_detail(table, device, table.session.units(device), 0)
     after = incline_king(table, screen, 37.5)
     check_king_inclined(table, after, 37.5)
