@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "app/Deck.h"
 
+#include <QIconEngine>
 #include <QImage>
+#include <QPainter>
 #include <QString>
 
 #include <array>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <map>
 #include <vector>
 
 // The pictures live in a static library, so they are registered by hand, outside any
@@ -91,13 +96,116 @@ QString CardName(int Index) {
                : QString();
 }
 
+namespace {
+
+// An icon that only ever gives a size as it was drawn, never rescaled, so never softened
+// between whole scales. At a whole scale the size asked for in device pixels comes first, so a
+// screen of twice the density shows the drawing twice as large; between whole scales the size
+// asked for in units comes first, so a window manager, which asks for each drawn size at the
+// screen's scale, is offered the drawn sizes themselves. Failing both, the largest drawn size
+// within the one asked for. The program shows its icon in no other state than the normal one,
+// which every mode gives.
+class TDrawnSizesIconEngine : public QIconEngine {
+public:
+    explicit TDrawnSizesIconEngine(std::map<int, QPixmap> Drawn) : FDrawn(std::move(Drawn)) {}
+
+    QPixmap pixmap(const QSize& Size, QIcon::Mode, QIcon::State) override {
+        return Drawing(Size, 1);
+    }
+
+    QSize actualSize(const QSize& Size, QIcon::Mode, QIcon::State) override {
+        return Drawing(Size, 1).size();
+    }
+
+    void paint(QPainter* Painter, const QRect& Rect, QIcon::Mode, QIcon::State) override {
+        if (Rect.isEmpty()) {
+            return;
+        }
+        const qreal Ratio = Painter->device() != nullptr ? Painter->device()->devicePixelRatio() : 1;
+        QPixmap Shown = Drawing(Rect.size() * Ratio, Ratio);
+        Shown.setDevicePixelRatio(static_cast<qreal>(Shown.width()) / Rect.width());
+        Painter->drawPixmap(Rect.topLeft(), Shown);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> Sizes;
+        for (const auto& [Side, Picture] : FDrawn) {
+            Sizes.append(Picture.size());
+        }
+        return Sizes;
+    }
+
+    QIconEngine* clone() const override { return new TDrawnSizesIconEngine(FDrawn); }
+
+    void virtual_hook(int Id, void* Data) override {
+        if (Id == QIconEngine::ScaledPixmapHook) {
+            auto* Asked = static_cast<QIconEngine::ScaledPixmapArgument*>(Data);
+            Asked->pixmap = Drawing(Asked->size, Asked->scale);
+            return;
+        }
+        QIconEngine::virtual_hook(Id, Data);
+    }
+
+private:
+    QPixmap Drawing(const QSize& Device, qreal Scale) const {
+        if (FDrawn.empty()) {
+            return {};
+        }
+        const int Side = std::max(Device.width(), Device.height());
+        const int Units = static_cast<int>(std::lround(Side / std::max<qreal>(Scale, 1)));
+        const bool Whole = Scale == std::floor(Scale);
+        for (const int Asked : {Whole ? Side : Units, Whole ? Units : Side}) {
+            if (const auto Drawn = FDrawn.find(Asked); Drawn != FDrawn.end()) {
+                return Drawn->second;
+            }
+        }
+        auto Within = FDrawn.upper_bound(Side);
+        return Within == FDrawn.begin() ? Within->second : std::prev(Within)->second;
+    }
+
+    std::map<int, QPixmap> FDrawn; // by side, in pixels
+};
+
+} // namespace
+
 QIcon ProgramIcon() {
     RegisterDeckPictures();
-    QIcon Icon;
+    std::map<int, QPixmap> Drawn;
     for (const int Size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-        Icon.addFile(QStringLiteral(":/icons/cardtable-%1.png").arg(Size), QSize(Size, Size));
+        const QPixmap Picture(QStringLiteral(":/icons/cardtable-%1.png").arg(Size));
+        if (!Picture.isNull()) {
+            Drawn.emplace(Size, Picture);
+        }
     }
-    return Icon;
+    return QIcon(new TDrawnSizesIconEngine(std::move(Drawn)));
+}
+
+QPixmap HelpGlyphAt(qreal Ratio) {
+    RegisterDeckPictures();
+    const QImage Plain(QStringLiteral(":/pictures/help.png"));
+    if (Plain.isNull() || !(Ratio > 1)) {
+        return {};
+    }
+    // As for the cards: the drawing of the smallest scale that reaches the ratio, else the
+    // finest, copied to the screen's grid.
+    QImage Drawing;
+    for (const int Scale : {2, 3}) {
+        const QImage Finer(QStringLiteral(":/pictures/help@%1x.png").arg(Scale));
+        if (!Finer.isNull()) {
+            Drawing = Finer;
+            if (Scale >= Ratio) {
+                break;
+            }
+        }
+    }
+    const QSize Grid(static_cast<int>(std::lround(Plain.width() * Ratio)),
+                     static_cast<int>(std::lround(Plain.height() * Ratio)));
+    if (Drawing.isNull() || Drawing.size() == Grid) {
+        return {};
+    }
+    QPixmap Glyph = QPixmap::fromImage(CopiedToGrid(Drawing, Grid));
+    Glyph.setDevicePixelRatio(Ratio);
+    return Glyph;
 }
 
 std::vector<QPixmap> FinerHelpGlyphs() {

@@ -37,6 +37,11 @@ QIcon ProgramIcon();
 // The help glyph drawn finer for denser screens, coarsest first.
 std::vector<QPixmap> FinerHelpGlyphs();
 
+// The help glyph for a screen of device pixel ratio Ratio between the scales it is drawn at,
+// made as a card's picture is (GetBitmap), with Ratio as its device pixel ratio; none where the
+// glyph is drawn for that ratio or the ratio is 1 or less.
+QPixmap HelpGlyphAt(qreal Ratio);
+
 // Drawing brought to Grid by nearest-neighbour copying that keeps its outermost rows and
 // columns: the first and the last pixel each way are the drawing's first and last, the rest
 // evenly between. Every pixel is one of the drawing's. 32-bit.
