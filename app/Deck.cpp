@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <QString>
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <map>
@@ -121,7 +121,8 @@ public:
         if (Rect.isEmpty()) {
             return;
         }
-        const qreal Ratio = Painter->device() != nullptr ? Painter->device()->devicePixelRatio() : 1;
+        const qreal Ratio =
+            Painter->device() != nullptr ? Painter->device()->devicePixelRatio() : 1;
         QPixmap Shown = Drawing(Rect.size() * Ratio, Ratio);
         Shown.setDevicePixelRatio(static_cast<qreal>(Shown.width()) / Rect.width());
         Painter->drawPixmap(Rect.topLeft(), Shown);

@@ -36,13 +36,13 @@ bool HoldsBlueGreenRedX(QImage::Format Format) {
            Format == QImage::Format_ARGB32_Premultiplied;
 }
 
-// A bitmap drawn for a denser screen carries its device pixels per unit; anything else is at 1.
 // A paint surface holds its device pixel ratio in steps of 1/65536, so a ratio such as 1.1 comes
 // back from it a few millionths short.
 bool AtTheSameDensity(qreal Surface, qreal Picture) {
     return std::abs(Surface - Picture) <= 2.0 / 65536;
 }
 
+// A bitmap drawn for a denser screen carries its device pixels per unit; anything else is at 1.
 qreal DevicePixelRatioOf(const Vcl::TBitmap& Source) {
     return std::max<qreal>(Source.Handle().devicePixelRatio(), 1);
 }

@@ -784,8 +784,8 @@ void TestCardTable::cardsFollowTheScreensDensity() {
 
 void TestCardTable::everySideShowsItsOutlineAtAnyDensity_data() {
     QTest::addColumn<qreal>("ratio");
-    for (const qreal Ratio : {1.0, 1.1, 1.2, 1.25, 1.33, 1.4, 1.5, 1.6, 1.67, 1.75, 1.8, 1.9, 2.0,
-                              2.2, 2.25, 2.4, 2.5, 2.6, 2.75, 2.9, 3.0}) {
+    for (const qreal Ratio : {1.0, 1.1, 1.2, 1.25, 1.33, 1.4, 1.5, 1.6,  1.67, 1.75, 1.8,
+                              1.9, 2.0, 2.2, 2.25, 2.4,  2.5, 2.6, 2.75, 2.9,  3.0}) {
         QTest::addRow("at ratio %g", Ratio) << Ratio;
     }
 }

@@ -6,8 +6,8 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QScrollBar>
-#include <QStyle>
 #include <QSet>
+#include <QStyle>
 #include <QTest>
 
 #include <cmath>
@@ -603,17 +603,18 @@ void TestMainWindow::helpGlyphBetweenWholeScalesIsCopiedFromAFinerDrawing_data()
 void TestMainWindow::helpGlyphBetweenWholeScalesIsCopiedFromAFinerDrawing() {
     QFETCH(qreal, ratio);
     QFETCH(int, drawn);
-    const QImage Drawing =
-        QImage(QStringLiteral(":/pictures/help@%1x.png").arg(drawn)).convertToFormat(
-            QImage::Format_ARGB32);
+    const QImage Drawing = QImage(QStringLiteral(":/pictures/help@%1x.png").arg(drawn))
+                               .convertToFormat(QImage::Format_ARGB32);
     if (Drawing.isNull()) {
         QSKIP("the help glyph is not drawn at this density");
     }
     TTableDriver Table;
     Table.Form().FollowScreenRatio(ratio);
     const Vcl::TSpeedButton* Help = Table.Form().bAide;
-    const QImage Shown =
-        Help->icon().pixmap(Help->iconSize(), ratio).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage Shown = Help->icon()
+                             .pixmap(Help->iconSize(), ratio)
+                             .toImage()
+                             .convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(Shown.size(), QSize(18, 18) * ratio);
     QCOMPARE(Shown.devicePixelRatio(), ratio);
     QSet<QRgb> Colours;

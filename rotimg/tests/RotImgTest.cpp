@@ -599,7 +599,8 @@ void TestRotateImage::densePictureShowsEveryDevicePixel() {
     const QRect Turned(0, 0, Size.Width, Size.Height);
     // At rest every pixel of the picture is shown, its last row and column of an even side
     // too, which the outline traced about a middle between two pixels would leave out.
-    const QRegion Traced = angle == 0 ? QRegion(Turned) : QRegion(Outline, Qt::OddEvenFill) & Turned;
+    const QRegion Traced =
+        angle == 0 ? QRegion(Turned) : QRegion(Outline, Qt::OddEvenFill) & Turned;
     const Vcl::TRect R = Control->GetDrawRect();
     // Device pixels belong to the draw rectangle by their middles, as the toolkit fills shapes.
     const auto FirstPixelFrom = [](qreal Coordinate) { return int(std::ceil(Coordinate - 0.5)); };
