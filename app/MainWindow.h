@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/CardHand.h"
 #include "app/Deck.h"
 #include "app/TableSurface.h"
 #include "rotimg/RotImg.h"
@@ -45,14 +46,11 @@ public:
     void FollowScreenRatio(qreal Ratio);
     qreal CardsRatio() const { return FCardsRatio; }
 
-    // The card-table state.
+    // The cards, by card index.
     int FCardCount = 0;
-    bool FDragging = false;
-    int FPicked = -1;
-    int FHover = -1;
     std::vector<RotImg::TRotateImage*> FCards;
-    long double FGrabAngle = 0;
-    long double FGrabCardAngle = 0;
+    // What the mouse, a finger, the keys and a reader do to the cards, and the grab.
+    TCardHand& Hand() const { return *FHand; }
 
 protected:
     void resizeEvent(QResizeEvent* Event) override;
@@ -66,11 +64,13 @@ private:
     void WireCard(RotImg::TRotateImage* Card);
     void LayOut();
     void UpdateScrollBars();
-    long double PointerAngle(Vcl::TObject* Sender, int X, int Y) const;
+    // The pointer's angle about card Index's middle, for an event at X, Y of Sender.
+    long double PointerAngle(int Index, Vcl::TObject* Sender, int X, int Y) const;
     void Grab(Vcl::TObject* Sender, int X, int Y);
     // Card Index's picture for a screen of device pixel ratio Ratio, with the colour key baked in.
     void CardPicture(int Index, qreal Ratio, Vcl::TBitmap& Picture) const;
 
+    TCardHand* FHand;
     QScrollBar* FHorizontalScroll;
     QScrollBar* FVerticalScroll;
     bool FLayingOut = false;

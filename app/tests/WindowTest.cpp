@@ -238,10 +238,10 @@ void TestMainWindow::bothEditsOfferTheirKeysToTheSameHandler() {
     Form.edNumCarte->setText(QStringLiteral("2"));
     Form.edInclinaison->setText(QStringLiteral("15"));
     Table.Enter(Form.edNumCarte);
-    QCOMPARE(double(Form.FCards[1]->Angle()), 15.0);
+    QCOMPARE(double(Form.Hand().Card(1)->Angle()), 15.0);
     Form.edInclinaison->setText(QStringLiteral("25"));
     Table.Enter(Form.edInclinaison);
-    QCOMPARE(double(Form.FCards[1]->Angle()), 25.0);
+    QCOMPARE(double(Form.Hand().Card(1)->Angle()), 25.0);
 }
 
 void TestMainWindow::focusByAClickSelectsUnlessLeft_data() {
@@ -365,7 +365,7 @@ void TestMainWindow::resizingMovesOnlyTheBars() {
     QCOMPARE(Form.RE1->geometry(), Help);
     QCOMPARE(Vcl::ToQRect(Form.RotateImage1->BoundsRect()), Template);
     QCOMPARE(Vcl::ToQRect(Form.Image1->BoundsRect()), Image);
-    QCOMPARE(Form.FCards[4]->Left(), 402);
+    QCOMPARE(Form.Hand().Card(4)->Left(), 402);
     QCOMPARE(Table.Shown().pixel(1150, 650), qRgb(0, 128, 128));
 }
 
@@ -398,7 +398,7 @@ void TestMainWindow::shrinkingBringsUpScrollBars() {
     // The scroll ends with the bar, and every control is back at its place.
     QCOMPARE(Form.TableSurface()->ScrollPosition(), QPoint(0, 0));
     QCOMPARE(Form.RE1->pos(), QPoint(324, 388));
-    QCOMPARE(Form.FCards[4]->Top(), 80);
+    QCOMPARE(Form.Hand().Card(4)->Top(), 80);
 }
 
 void TestMainWindow::failingHandlerShowsTheErrorBoxAndGoesOn() {
@@ -413,7 +413,7 @@ void TestMainWindow::failingHandlerShowsTheErrorBoxAndGoesOn() {
     // The program goes on: the next command works.
     Form.edNumCarte->setText(QStringLiteral("1"));
     Table.Enter(Form.edNumCarte);
-    QCOMPARE(double(Form.FCards[0]->Angle()), 30.0);
+    QCOMPARE(double(Form.Hand().Card(0)->Angle()), 30.0);
 }
 
 void TestMainWindow::errorBoxText_data() {
