@@ -22,7 +22,15 @@ int Units(qreal Distance) {
 } // namespace
 
 TCardHand::TCardHand(const std::vector<RotImg::TRotateImage*>& Cards, QObject* Parent)
-    : QObject(Parent), FCards(Cards) {}
+    : QObject(Parent), FCards(Cards) {
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* Now) {
+        const int Index = IndexOf(Now);
+        if (Index != FFocused) {
+            FFocused = Index;
+            emit FocusMoved(Index);
+        }
+    });
+}
 
 RotImg::TRotateImage* TCardHand::Card(int Index) const {
     return Index >= 0 && Index < Count() ? FCards[static_cast<std::size_t>(Index)] : nullptr;

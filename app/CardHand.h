@@ -80,6 +80,8 @@ public:
 signals:
     // After every slide, turn or bring to the front, once the card shows its new state.
     void Acted(int Index, TCardHand::TAction What, TCardHand::TBy By);
+    // The keyboard focus came to card Index, or left the cards (-1).
+    void FocusMoved(int Index);
 
 private:
     const std::vector<RotImg::TRotateImage*>& FCards;
@@ -90,4 +92,5 @@ private:
     long double FGrabCardAngle = 0;
     QPointF FSlideFrom; // where the slide is measured from
     QPoint FSlid;       // how far the card has moved since then
+    int FFocused = -1;
 };

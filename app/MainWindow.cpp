@@ -455,18 +455,33 @@ void TForm1::bAideClick(Vcl::TObject*) {
     RE1->SetVisible(!RE1->Visible());
 }
 
-Vcl::TColor ScreenPixelAtCursor(int& X, int& Y) {
-    X = QCursor::pos().x();
-    Y = QCursor::pos().y();
+namespace {
+
+Vcl::TColor ScreenPixelAt(QPoint Screen) {
     if (Form1 == nullptr) {
         return Vcl::clTeal;
     }
-    const QPoint Local = Form1->mapFromGlobal(QPoint(X, Y));
+    const QPoint Local = Form1->mapFromGlobal(Screen);
     if (!Form1->rect().contains(Local)) {
         return Vcl::clTeal;
     }
     const std::optional<QRgb> Shown = ShownPixel(*Form1, Local);
     return Shown ? Vcl::RGB(qRed(*Shown), qGreen(*Shown), qBlue(*Shown)) : Vcl::clTeal;
+}
+
+int CardOfColour(Vcl::TColor Colour) {
+    const int Card = ColorKey::DecodeCardIndex(Vcl::GetRValue(Colour), Vcl::GetGValue(Colour),
+                                               Vcl::GetBValue(Colour));
+    const int Count = Form1 != nullptr ? Form1->FCardCount : 0;
+    return Card >= 0 && Card <= Count - 1 ? Card : -1;
+}
+
+} // namespace
+
+Vcl::TColor ScreenPixelAtCursor(int& X, int& Y) {
+    X = QCursor::pos().x();
+    Y = QCursor::pos().y();
+    return ScreenPixelAt(QPoint(X, Y));
 }
 
 namespace {
@@ -536,9 +551,9 @@ std::optional<QRgb> RenderedPixel(QWidget& Window, QPoint Local) {
 }
 
 int CardUnderCursor(int& X, int& Y) {
-    const Vcl::TColor Colour = ScreenPixelAtCursor(X, Y);
-    const int Card = ColorKey::DecodeCardIndex(Vcl::GetRValue(Colour), Vcl::GetGValue(Colour),
-                                               Vcl::GetBValue(Colour));
-    const int Count = Form1 != nullptr ? Form1->FCardCount : 0;
-    return Card >= 0 && Card <= Count - 1 ? Card : -1;
+    return CardOfColour(ScreenPixelAtCursor(X, Y));
+}
+
+int CardShownAt(QPoint Screen) {
+    return CardOfColour(ScreenPixelAt(Screen));
 }

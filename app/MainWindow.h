@@ -100,3 +100,7 @@ std::optional<QRgb> RenderedPixel(QWidget& Window, QPoint Local);
 
 // The card shown under the cursor, or -1, and the cursor's screen position.
 int CardUnderCursor(int& X, int& Y);
+
+// The card the window shows at Screen, a screen position (a finger's, a reader's point), read
+// by colour as under the cursor; -1 for none.
+int CardShownAt(QPoint Screen);
