@@ -11,19 +11,21 @@
 #include <utility>
 
 #include "app/Deck.h"
+#include "app/FocusMark.h"
 #include "app/MainWindow.h"
 #include "app/TableSurface.h"
 
 namespace {
 
 // The table's children that show something to a user, from the back of the stack to its front.
-// The hidden card template and the empty image take no part in the game: a reader walking the
-// table would meet them as nameless objects.
+// The hidden card template, the empty image and the focus mark take no part in the game: a
+// reader walking the table would meet them as nameless objects.
 QList<QWidget*> ShownOnTable(const QWidget* Table) {
     QList<QWidget*> Shown;
     for (QObject* Child : Table->children()) {
         auto* Widget = qobject_cast<QWidget*>(Child);
-        if (Widget == nullptr || Widget->isWindow() || qobject_cast<Vcl::TImage*>(Widget)) {
+        if (Widget == nullptr || Widget->isWindow() || qobject_cast<Vcl::TImage*>(Widget) ||
+            qobject_cast<TFocusMark*>(Widget)) {
             continue;
         }
         if (qobject_cast<Vcl::TGraphicControl*>(Widget) && Widget->isHidden()) {

@@ -106,6 +106,43 @@ void TCardHand::BringToFront(int Index, TBy By) {
     }
 }
 
+bool TCardHand::KeyPress(int Index, int Key, Qt::KeyboardModifiers Modifiers) {
+    // The arrows of the number pad come marked as such; they are arrows all the same.
+    const Qt::KeyboardModifiers Held = Modifiers & ~Qt::KeypadModifier;
+    if (Card(Index) == nullptr || (Held & ~Qt::ShiftModifier) != Qt::NoModifier) {
+        return false;
+    }
+    const bool Shift = Held == Qt::ShiftModifier;
+    const int Step = Shift ? 10 : 1;
+    const long double Degrees = Shift ? 1 : 15;
+    switch (Key) {
+    case Qt::Key_Left:
+        Slide(Index, -Step, 0, TBy::Keys);
+        return true;
+    case Qt::Key_Right:
+        Slide(Index, Step, 0, TBy::Keys);
+        return true;
+    case Qt::Key_Up:
+        Slide(Index, 0, -Step, TBy::Keys);
+        return true;
+    case Qt::Key_Down:
+        Slide(Index, 0, Step, TBy::Keys);
+        return true;
+    case Qt::Key_PageUp:
+        Turn(Index, Degrees, TBy::Keys);
+        return true;
+    case Qt::Key_PageDown:
+        Turn(Index, -Degrees, TBy::Keys);
+        return true;
+    case Qt::Key_Home:
+    case Qt::Key_Space:
+        BringToFront(Index, TBy::Keys);
+        return true;
+    default:
+        return false;
+    }
+}
+
 int TCardHand::Focused() const {
     return IndexOf(QApplication::focusWidget());
 }

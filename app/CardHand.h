@@ -66,6 +66,12 @@ public:
     void Turn(int Index, long double Degrees, TBy By);
     void BringToFront(int Index, TBy By);
 
+    // A key pressed on card Index: the arrows slide it by a unit (ten with Shift), Page Up
+    // and Page Down turn it 15 degrees counter-clockwise and clockwise (one with Shift), Home
+    // and Space bring it to the front. Answers whether the key was one of these; any other
+    // key, or one held with Ctrl, Alt or Meta, does nothing.
+    bool KeyPress(int Index, int Key, Qt::KeyboardModifiers Modifiers);
+
     // The card that holds the keyboard focus, or -1.
     int Focused() const;
     void SetFocused(int Index);

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QFont>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPixelFormat>
 #include <QResizeEvent>
@@ -99,6 +100,7 @@ TForm1::TForm1(QWidget* Parent) : QWidget(Parent), FHand(new TCardHand(FCards, t
     move(ScreenLeft, ScreenTop);
     resize(ClientWidth, ClientHeight);
     FormCreate(this);
+    WireHands();
     new TTableAccessibility(*this);
     LayOut();
 }
@@ -138,6 +140,45 @@ void TForm1::WireCard(RotImg::TRotateImage* Card) {
     Card->OnMouseUp = [this](Vcl::TObject* Sender, Vcl::TMouseButton Button, Vcl::TShiftState Shift,
                              int X, int Y) { RotateImage1MouseUp(Sender, Button, Shift, X, Y); };
     Card->OnDblClick = [this](Vcl::TObject* Sender) { RotateImage1DblClick(Sender); };
+}
+
+void TForm1::WireHands() {
+    FFocusMark = new TFocusMark(Table);
+    // A click on a card slides or turns it and leaves the focus where it was: only Tab gives a
+    // card the focus, from the help text on (from the last box while the help is hidden).
+    QWidget* Previous = RE1;
+    for (RotImg::TRotateImage* Card : FCards) {
+        Card->setFocusPolicy(Qt::TabFocus);
+        setTabOrder(Previous, Card);
+        Previous = Card;
+        Card->OnRotation = [this, Card,
+                            Before = std::move(Card->OnRotation)](Vcl::TObject* Sender) {
+            if (Before) {
+                Before(Sender);
+            }
+            if (FFocusMark->Followed() == Card) {
+                FFocusMark->CardChanged();
+            }
+        };
+    }
+    connect(FHand, &TCardHand::FocusMoved, this, [this](int Index) {
+        FFocusMark->Follow(FHand->Card(Index));
+        if (Index >= 0) {
+            ShowCardStatus(Index);
+        }
+    });
+    connect(FHand, &TCardHand::Acted, this,
+            [this](int Index, TCardHand::TAction, TCardHand::TBy By) {
+                if (By == TCardHand::TBy::Keys) {
+                    ShowCardStatus(Index);
+                }
+            });
+}
+
+void TForm1::ShowCardStatus(int Index) {
+    const RotImg::TRotateImage* Card = FHand->Card(Index);
+    StatusBar1->SetSimpleText(PositionText(Card->Left(), Card->Top()) +
+                              QString::asprintf(" Carte n°%d", Index + 1));
 }
 
 void TForm1::FormCreate(Vcl::TObject*) {
@@ -235,6 +276,13 @@ void TForm1::changeEvent(QEvent* Event) {
 }
 
 bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Event->type() == QEvent::KeyPress) {
+        const auto* Key = static_cast<QKeyEvent*>(Event);
+        const int Card = FHand->IndexOf(Watched);
+        if (Card >= 0 && FHand->KeyPress(Card, Key->key(), Key->modifiers())) {
+            return true;
+        }
+    }
     // Every control put on the table is watched, so the scroll bars follow it.
     if (Watched == Table && Event->type() == QEvent::ChildAdded) {
         if (auto* Child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(Event)->child()))

@@ -10,6 +10,7 @@
 
 #include "app/CardHand.h"
 #include "app/Deck.h"
+#include "app/FocusMark.h"
 #include "app/TableSurface.h"
 #include "rotimg/RotImg.h"
 #include "ui_MainWindow.h"
@@ -62,6 +63,11 @@ protected:
 private:
     void WireEvents();
     void WireCard(RotImg::TRotateImage* Card);
+    // The keyboard and touch on the cards: the cards take the focus by Tab after the help
+    // text, show the focus mark, answer their keys, and follow fingers.
+    void WireHands();
+    // The status text for card Index as the keys and the focus leave it: its place and number.
+    void ShowCardStatus(int Index);
     void LayOut();
     void UpdateScrollBars();
     // The pointer's angle about card Index's middle, for an event at X, Y of Sender.
@@ -71,6 +77,7 @@ private:
     void CardPicture(int Index, qreal Ratio, Vcl::TBitmap& Picture) const;
 
     TCardHand* FHand;
+    TFocusMark* FFocusMark = nullptr;
     QScrollBar* FHorizontalScroll;
     QScrollBar* FVerticalScroll;
     bool FLayingOut = false;

@@ -21,7 +21,7 @@ private slots:
     void topBarReadsInOrder();
     void helpTextHasItsNineLines();
     void templateIsHiddenAtItsAutomaticSize();
-    void tabCyclesThroughTheEditsAndTheHelp();
+    void tabCyclesThroughTheEditsTheHelpAndTheCards();
     void bothEditsOfferTheirKeysToTheSameHandler();
     void focusByAClickSelectsUnlessLeft_data();
     void focusByAClickSelectsUnlessLeft();
@@ -191,30 +191,49 @@ void TestMainWindow::templateIsHiddenAtItsAutomaticSize() {
     QCOMPARE(Vcl::ToQRect(Table.Form().Image1->BoundsRect()), QRect(40, 424, 109, 93));
 }
 
-void TestMainWindow::tabCyclesThroughTheEditsAndTheHelp() {
+void TestMainWindow::tabCyclesThroughTheEditsTheHelpAndTheCards() {
     TTableDriver Table;
     TForm1& Form = Table.Form();
     const auto Tab = [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); };
+    const auto BackTab = [&] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    };
+    const auto Card = [&](int Index) { return static_cast<QWidget*>(Form.Hand().Card(Index)); };
     Tab();
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.edNumCarte));
     QCOMPARE(Form.edNumCarte->selectedText(), QStringLiteral("8"));
     Tab();
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.RE1));
     QVERIFY(!Form.RE1->textCursor().hasSelection());
+    for (int Index = 0; Index < 5; ++Index) {
+        Tab();
+        QCOMPARE(QApplication::focusWidget(), Card(Index));
+        QCOMPARE(Form.Hand().Focused(), Index);
+    }
     Tab();
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.edInclinaison));
     QCOMPARE(Form.edInclinaison->selectedText(), QStringLiteral("30"));
-    QTest::keyClick(Form.edInclinaison, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(Form.Hand().Focused(), -1);
+    BackTab();
+    QCOMPARE(QApplication::focusWidget(), Card(4));
+    for (int Index = 3; Index >= 0; --Index) {
+        BackTab();
+        QCOMPARE(QApplication::focusWidget(), Card(Index));
+    }
+    BackTab();
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.RE1));
-    QTest::keyClick(Form.RE1, Qt::Key_Tab);
+    Tab();
 
-    Form.bAide->click(); // hides the help
+    // With the help hidden, the last box leads to the first card, and back.
+    Form.bAide->click();
     QVERIFY(!Form.RE1->isVisible());
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.edInclinaison));
+    Form.edInclinaison->setFocus(Qt::OtherFocusReason);
     Tab();
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.edNumCarte));
     Tab();
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.edInclinaison));
+    QCOMPARE(QApplication::focusWidget(), Card(0));
+    BackTab();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.edNumCarte));
 }
 
 void TestMainWindow::bothEditsOfferTheirKeysToTheSameHandler() {
@@ -309,7 +328,9 @@ void TestMainWindow::builtInTextsReadFrench_data() {
                                   QStringLiteral("Tout sélectionner")};
     QTest::newRow("menu of the card number") << "edNumCarte" << EditMenu;
     QTest::newRow("menu of the angle") << "edInclinaison" << EditMenu;
-    QTest::newRow("menu of the help text") << "RE1" << EditMenu;
+    // The help is there to be read: its menu copies and selects, and offers nothing else.
+    QTest::newRow("menu of the help text")
+        << "RE1" << QStringList{QStringLiteral("Copier"), QStringLiteral("Tout sélectionner")};
     QTest::newRow("menu of the help text's scroll bar")
         << "RE1 scroll bar"
         << QStringList{QStringLiteral("Défiler jusqu'ici"),
