@@ -41,6 +41,12 @@ private slots:
 
 namespace {
 
+// What every card's description ends with: the keys and the fingers that act on it.
+const QString Usage = QStringLiteral(
+    "Les flèches la ripent, de 10 avec Maj ; Page précédente et Page suivante la tournent de 15 "
+    "degrés, de 1 avec Maj ; Origine ou Espace l'amène au premier plan. Au doigt : un doigt la "
+    "ripe, deux doigts la tournent, deux appuis rapides l'amènent au premier plan.");
+
 QAccessibleInterface* Accessible(QObject* Object) {
     return QAccessible::queryAccessibleInterface(Object);
 }
@@ -156,14 +162,14 @@ void TestAccessibility::tableShowsTheCardsAndTheHelpOnly() {
     QVERIFY(!Children.contains(Form.RotateImage1));
     QVERIFY(!Children.contains(Form.Image1));
     QVERIFY(Children.contains(Form.RE1));
-    for (RotImg::TRotateImage* Card : Form.FCards)
+    for (RotImg::TRotateImage* Card : Form.Hand().Cards())
         QVERIFY(Children.contains(Card));
     QCOMPARE(Surface->indexOfChild(Accessible(Form.RotateImage1)), -1);
     // Asked for a point, the table answers the card a user sees there.
-    const QPoint King = Form.FCards[4]->mapToGlobal(Form.FCards[4]->rect().center());
+    const QPoint King = Form.Hand().Card(4)->mapToGlobal(Form.Hand().Card(4)->rect().center());
     QAccessibleInterface* There = Surface->childAt(King.x(), King.y());
     QVERIFY(There != nullptr);
-    QCOMPARE(There->object(), Form.FCards[4]);
+    QCOMPARE(There->object(), Form.Hand().Card(4));
 }
 
 void TestAccessibility::cardsArePicturesNamedAfterTheirCards() {
@@ -171,9 +177,9 @@ void TestAccessibility::cardsArePicturesNamedAfterTheirCards() {
     TForm1& Form = Table.Form();
     const QStringList Names{"As de pique", "Dix de cœur", "Valet de trèfle", "Dame de cœur",
                             "Roi de cœur"};
-    QCOMPARE(Form.FCardCount, Names.size());
-    for (int Index = 0; Index < Form.FCardCount; ++Index) {
-        RotImg::TRotateImage* Card = Form.FCards[static_cast<std::size_t>(Index)];
+    QCOMPARE(Form.Hand().Count(), Names.size());
+    for (int Index = 0; Index < Form.Hand().Count(); ++Index) {
+        RotImg::TRotateImage* Card = Form.Hand().Card(Index);
         QAccessibleInterface* Interface = Accessible(Card);
         QCOMPARE(Interface->role(), QAccessible::Graphic);
         QCOMPARE(Interface->text(QAccessible::Name), Names[Index]);
@@ -182,9 +188,10 @@ void TestAccessibility::cardsArePicturesNamedAfterTheirCards() {
                               : Index == 3 ? QStringLiteral("derrière 1 carte")
                                            : QStringLiteral("derrière %1 cartes").arg(4 - Index);
         QCOMPARE(Interface->text(QAccessible::Description),
-                 QStringLiteral("Inclinée à 0 degrés, en x = %1 y = 80, %2")
-                     .arg(Card->Left())
-                     .arg(Stack));
+                 QStringLiteral("Inclinée à 0 degrés, en x = %1 y = 80, %2. ")
+                         .arg(Card->Left())
+                         .arg(Stack) +
+                     Usage);
     }
 }
 
@@ -249,31 +256,32 @@ void TestAccessibility::inclinedCardIsDescribedByItsAngle() {
     QLocale::setDefault(locale);
     TTableDriver Table;
     TForm1& Form = Table.Form();
-    RotImg::TRotateImage* Jack = Form.FCards[2];
+    RotImg::TRotateImage* Jack = Form.Hand().Card(2);
     TAccessibilityProbe Probe;
     Form.edNumCarte->setText(QStringLiteral("3"));
     Form.edInclinaison->setText(typed);
     Table.Enter(Form.edInclinaison);
     Settle();
     const QString Expected =
-        QStringLiteral("Inclinée à %1 degrés, en x = %2 y = %3, derrière 2 cartes")
+        QStringLiteral("Inclinée à %1 degrés, en x = %2 y = %3, derrière 2 cartes. ")
             .arg(said)
             .arg(Jack->Left())
-            .arg(Jack->Top());
+            .arg(Jack->Top()) +
+        Usage;
     QCOMPARE(Accessible(Jack)->text(QAccessible::Description), Expected);
     const auto Told = Probe.Of(QAccessible::DescriptionChanged, Jack);
     QVERIFY2(Told.size() == 1, qPrintable(Names(Told)));
     QCOMPARE(Told.front().Description, Expected);
     // No other card changed, so no other card is told of.
     for (int Index : {0, 1, 3, 4}) {
-        QVERIFY(Probe.Of(QAccessible::DescriptionChanged, Form.FCards[Index]).empty());
+        QVERIFY(Probe.Of(QAccessible::DescriptionChanged, Form.Hand().Cards()[Index]).empty());
     }
 }
 
 void TestAccessibility::slidCardTellsItsNewPlace() {
     TTableDriver Table;
     TForm1& Form = Table.Form();
-    RotImg::TRotateImage* King = Form.FCards[4];
+    RotImg::TRotateImage* King = Form.Hand().Card(4);
     const QPoint Left(King->Left(), King->Top());
     TAccessibilityProbe Probe;
     const QPoint Grip = OnCardAtStart(Table, 4);
@@ -283,9 +291,10 @@ void TestAccessibility::slidCardTellsItsNewPlace() {
     Settle();
     QCOMPARE(QPoint(King->Left(), King->Top()), Left + QPoint(10, 5));
     const QString Expected =
-        QStringLiteral("Inclinée à 0 degrés, en x = %1 y = %2, au premier plan")
+        QStringLiteral("Inclinée à 0 degrés, en x = %1 y = %2, au premier plan. ")
             .arg(Left.x() + 10)
-            .arg(Left.y() + 5);
+            .arg(Left.y() + 5) +
+        Usage;
     QCOMPARE(Accessible(King)->text(QAccessible::Description), Expected);
     QCOMPARE(Probe.Of(QAccessible::LocationChanged, King).size(), std::size_t{1});
     const auto Told = Probe.Of(QAccessible::DescriptionChanged, King);
@@ -302,9 +311,11 @@ void TestAccessibility::broughtToFrontTellsTheStack() {
     const QStringList Stacks{"derrière 4 cartes", "au premier plan", "derrière 3 cartes",
                              "derrière 2 cartes", "derrière 1 carte"};
     for (int Index = 0; Index < 5; ++Index) {
-        RotImg::TRotateImage* Card = Form.FCards[static_cast<std::size_t>(Index)];
+        RotImg::TRotateImage* Card = Form.Hand().Card(Index);
         const QString Described = Accessible(Card)->text(QAccessible::Description);
-        QVERIFY2(Described.endsWith(QStringLiteral(", ") + Stacks[Index]), qPrintable(Described));
+        QVERIFY2(
+            Described.endsWith(QStringLiteral(", ") + Stacks[Index] + QStringLiteral(". ") + Usage),
+            qPrintable(Described));
         // The ace stays behind four cards: it is not told of.
         QCOMPARE(Probe.Of(QAccessible::DescriptionChanged, Card).size(),
                  std::size_t{Index == 0 ? 0u : 1u});
@@ -313,9 +324,9 @@ void TestAccessibility::broughtToFrontTellsTheStack() {
     QAccessibleInterface* Surface = Accessible(Form.TableSurface());
     int Front = -1;
     for (int Index = 0; Index < Surface->childCount(); ++Index) {
-        if (Surface->child(Index)->object() == Form.FCards[1])
+        if (Surface->child(Index)->object() == Form.Hand().Card(1))
             Front = Index;
-        if (Surface->child(Index)->object() == Form.FCards[4])
+        if (Surface->child(Index)->object() == Form.Hand().Card(4))
             QVERIFY(Front < 0);
     }
     QVERIFY(Front >= 0);
@@ -325,7 +336,7 @@ void TestAccessibility::broughtToFrontTellsTheStack() {
     Table.DoubleClick(OnCardAtStart(Table, 1));
     Settle();
     QVERIFY(Probe.Of(QAccessible::ObjectReorder, Form.TableSurface()).empty());
-    QVERIFY(Probe.Of(QAccessible::DescriptionChanged, Form.FCards[1]).empty());
+    QVERIFY(Probe.Of(QAccessible::DescriptionChanged, Form.Hand().Card(1)).empty());
 }
 
 void TestAccessibility::readerComingLaterFindsTheTableAsItIs() {
@@ -333,27 +344,27 @@ void TestAccessibility::readerComingLaterFindsTheTableAsItIs() {
     TForm1& Form = Table.Form();
     // Without a reader, a fan, then the jack brought to the front.
     QTest::keyClick(Form.edInclinaison, Qt::Key_F5);
-    Form.FCards[2]->BringToFront();
+    Form.Hand().Card(2)->BringToFront();
     Settle();
     TAccessibilityProbe Probe;
     Settle();
     const Fan::TCentre Centre =
         Fan::Centre(Form.Width(), Form.Height(), Form.StatusBar1->height(), Form.Panel2->height());
-    for (int Index = 0; Index < Form.FCardCount; ++Index) {
-        const Fan::TPlace Place = Fan::Place(Centre, Index, Form.FCardCount);
-        const QString Described = Accessible(Form.FCards[static_cast<std::size_t>(Index)])
-                                      ->text(QAccessible::Description);
+    for (int Index = 0; Index < Form.Hand().Count(); ++Index) {
+        const Fan::TPlace Place = Fan::Place(Centre, Index, Form.Hand().Count());
+        const QString Described =
+            Accessible(Form.Hand().Card(Index))->text(QAccessible::Description);
         QVERIFY2(Described.startsWith(QStringLiteral("Inclinée à %1 degrés, en x = %2 y = %3, ")
                                           .arg(AngleText(Place.Angle))
                                           .arg(Place.Left)
                                           .arg(Place.Top)),
                  qPrintable(Described));
         // It reads every card afresh: the moves before it came are no news to it.
-        QVERIFY(Probe.Of(QAccessible::LocationChanged, Form.FCards[Index]).empty());
+        QVERIFY(Probe.Of(QAccessible::LocationChanged, Form.Hand().Cards()[Index]).empty());
     }
-    QVERIFY(Accessible(Form.FCards[2])
+    QVERIFY(Accessible(Form.Hand().Card(2))
                 ->text(QAccessible::Description)
-                .endsWith(QStringLiteral("au premier plan")));
+                .endsWith(QStringLiteral("au premier plan. ") + Usage));
 }
 
 void TestAccessibility::angleIsWrittenAsTheLocaleWritesNumbers_data() {
@@ -411,9 +422,9 @@ void TestAccessibility::speedButtonKeysWorkFromEitherEdit() {
         QVERIFY(!Form.RE1->isVisible());
         const Fan::TCentre Centre = Fan::Centre(Form.Width(), Form.Height(),
                                                 Form.StatusBar1->height(), Form.Panel2->height());
-        for (int Index = 0; Index < Form.FCardCount; ++Index) {
-            const Fan::TPlace Place = Fan::Place(Centre, Index, Form.FCardCount);
-            const RotImg::TRotateImage* Card = Form.FCards[static_cast<std::size_t>(Index)];
+        for (int Index = 0; Index < Form.Hand().Count(); ++Index) {
+            const Fan::TPlace Place = Fan::Place(Centre, Index, Form.Hand().Count());
+            const RotImg::TRotateImage* Card = Form.Hand().Card(Index);
             QCOMPARE(QPoint(Card->Left(), Card->Top()), QPoint(Place.Left, Place.Top));
             QCOMPARE(double(Card->Angle()), double(Place.Angle));
             // Turned, moved and raised, each card is told of once, in its place in the fan.

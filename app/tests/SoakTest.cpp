@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPointingDevice>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -149,15 +151,19 @@ public:
             return Key(Qt::Key_Return, QStringLiteral("enter"));
         if (Choice < 85)
             return Key(Qt::Key_Tab, QStringLiteral("tab"));
-        if (Choice < 86)
+        if (Choice < 89)
+            return CardKey();
+        if (Choice < 92)
+            return Fingers();
+        if (Choice < 93)
             return Below(2) == 0 ? Key(Qt::Key_F1, QStringLiteral("F1"))
                                  : Key(Qt::Key_F5, QStringLiteral("F5"));
-        if (Choice < 91)
+        if (Choice < 95)
             return ClickOn(Below(2) == 0 ? static_cast<QWidget*>(Form().edNumCarte)
                                          : static_cast<QWidget*>(Form().edInclinaison));
-        if (Choice < 94)
+        if (Choice < 96)
             return ClickOn(Form().bJeuEnEventail);
-        if (Choice < 97)
+        if (Choice < 98)
             return ClickOn(Form().bAide);
         return Resize();
     }
@@ -197,7 +203,7 @@ private:
         if (Kind < 6) {
             At = FLast + QPoint(Between(-25, 25), Between(-25, 25));
         } else if (Kind < 8) {
-            const RotImg::TRotateImage* Card = Form().FCards[static_cast<std::size_t>(Below(5))];
+            const RotImg::TRotateImage* Card = Form().Hand().Card(Below(5));
             At = Card->mapTo(&Form(), QPoint(Below(Card->width()), Below(Card->height())));
         } else {
             At = QPoint(Below(Form().width()), Below(Form().height()));
@@ -298,6 +304,55 @@ private:
         return What + QStringLiteral(" in ") + Widget->objectName();
     }
 
+    // A key that acts on a card, with Shift or not, wherever the focus is.
+    QString CardKey() {
+        static const std::array<Qt::Key, 8> Keys{Qt::Key_Left, Qt::Key_Right,  Qt::Key_Up,
+                                                 Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown,
+                                                 Qt::Key_Home, Qt::Key_Space};
+        const Qt::Key Which = Keys[static_cast<std::size_t>(Below(static_cast<int>(Keys.size())))];
+        const bool Shift = Below(3) == 0;
+        QWidget* Widget = Focused();
+        QTest::keyClick(Widget, Which, Shift ? Qt::ShiftModifier : Qt::NoModifier);
+        return QStringLiteral("card key %1%2 in %3")
+            .arg(Shift ? QStringLiteral("shift ") : QString())
+            .arg(int(Which), 0, 16)
+            .arg(Widget->objectName());
+    }
+
+    // A whole gesture of one or two fingers, the mouse's buttons up: a few moves, then off.
+    QString Fingers() {
+        if (Held(Qt::LeftButton) || Held(Qt::RightButton) || Held(Qt::MiddleButton))
+            return ReleaseAButton();
+        if (!FScreen)
+            FScreen.reset(QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen));
+        const QPoint First = Somewhere();
+        const bool Two = Below(3) == 0;
+        QPoint Second = Somewhere();
+        QTest::touchEvent(&Form(), FScreen.get()).press(0, First, &Form());
+        if (Two)
+            QTest::touchEvent(&Form(), FScreen.get())
+                .move(0, First, &Form())
+                .press(1, Second, &Form());
+        QPoint At = First;
+        const int Steps = Below(4);
+        for (int Step = 0; Step < Steps; ++Step) {
+            At = Somewhere();
+            auto Sequence = QTest::touchEvent(&Form(), FScreen.get());
+            Sequence.move(0, At, &Form());
+            if (Two) {
+                Second = Somewhere();
+                Sequence.move(1, Second, &Form());
+            }
+        }
+        auto Lift = QTest::touchEvent(&Form(), FScreen.get());
+        Lift.release(0, At, &Form());
+        if (Two)
+            Lift.release(1, Second, &Form());
+        return QStringLiteral("%1 from %2, %3 moves")
+            .arg(Two ? QStringLiteral("two fingers") : QStringLiteral("a finger"), Place(First))
+            .arg(Steps);
+    }
+
     QString ClearTheEdit() {
         QWidget* Widget = Focused();
         QTest::keyClick(Widget, Qt::Key_A, Qt::ControlModifier);
@@ -314,21 +369,22 @@ private:
 
     TTableDriver& FTable;
     std::mt19937 FRandom;
+    std::unique_ptr<QPointingDevice> FScreen;
     QPoint FLast{480, 200};
 };
 
 // What must hold after any action; empty when it does.
 QString Broken(TForm1& Form, const std::array<QPointer<RotImg::TRotateImage>, 5>& Cards) {
-    if (Form.FCardCount != 5)
-        return QStringLiteral("the table holds %1 cards").arg(Form.FCardCount);
-    if (Form.FPicked < -1 || Form.FPicked > Form.FCardCount - 1)
-        return QStringLiteral("the picked card is %1").arg(Form.FPicked);
-    if (Form.FHover < -1 || Form.FHover > Form.FCardCount - 1)
-        return QStringLiteral("the card under the pointer is %1").arg(Form.FHover);
-    if (Form.FCards.size() != Cards.size())
-        return QStringLiteral("the table lists %1 card controls").arg(Form.FCards.size());
+    if (Form.Hand().Count() != 5)
+        return QStringLiteral("the table holds %1 cards").arg(Form.Hand().Count());
+    if (Form.Hand().Picked() < -1 || Form.Hand().Picked() > Form.Hand().Count() - 1)
+        return QStringLiteral("the picked card is %1").arg(Form.Hand().Picked());
+    if (Form.Hand().Hover() < -1 || Form.Hand().Hover() > Form.Hand().Count() - 1)
+        return QStringLiteral("the card under the pointer is %1").arg(Form.Hand().Hover());
+    if (Form.Hand().Cards().size() != Cards.size())
+        return QStringLiteral("the table lists %1 card controls").arg(Form.Hand().Cards().size());
     for (std::size_t Index = 0; Index < Cards.size(); ++Index) {
-        if (Cards[Index].isNull() || Form.FCards[Index] != Cards[Index].data())
+        if (Cards[Index].isNull() || Form.Hand().Cards()[Index] != Cards[Index].data())
             return QStringLiteral("card %1 is gone").arg(Index);
         if (Cards[Index]->parentWidget() != Form.TableSurface())
             return QStringLiteral("card %1 left the table").arg(Index);
@@ -350,12 +406,19 @@ void ForgetTheTyping(TForm1& Form) {
 // every card is described as it is.
 QString StaleDescription(TForm1& Form) {
     const QObjectList Stack = Form.TableSurface()->children();
-    for (int Index = 0; Index < Form.FCardCount; ++Index) {
-        RotImg::TRotateImage* Card = Form.FCards[static_cast<std::size_t>(Index)];
+    for (int Index = 0; Index < Form.Hand().Count(); ++Index) {
+        RotImg::TRotateImage* Card = Form.Hand().Card(Index);
         int Above = 0;
         for (qsizetype At = Stack.indexOf(Card) + 1; At < Stack.size(); ++At)
-            Above += std::count(Form.FCards.begin(), Form.FCards.end(), Stack[At]) > 0 ? 1 : 0;
-        const QString Said = Card->accessibleDescription();
+            Above +=
+                std::count(Form.Hand().Cards().begin(), Form.Hand().Cards().end(), Stack[At]) > 0
+                    ? 1
+                    : 0;
+        // Its state, then how a hand acts on it.
+        const QString Described = Card->accessibleDescription();
+        const QString Tail = QStringLiteral(". ") + CardUsage;
+        const QString Said =
+            Described.endsWith(Tail) ? Described.chopped(Tail.size()) : Described + Tail;
         const QString Place = QStringLiteral("Inclinée à %1 degrés, en x = %2 y = %3, ")
                                   .arg(AngleText(Card->Angle()))
                                   .arg(Card->Left())
@@ -385,7 +448,7 @@ struct TCardState {
 std::array<TCardState, 5> StateOf(TForm1& Form) {
     std::array<TCardState, 5> State{};
     for (std::size_t Index = 0; Index < State.size(); ++Index) {
-        const RotImg::TRotateImage* Card = Form.FCards[Index];
+        const RotImg::TRotateImage* Card = Form.Hand().Cards()[Index];
         State[Index] = {Card->Left(), Card->Top(), Card->Angle()};
     }
     return State;
@@ -407,7 +470,7 @@ void TestSoak::randomUseKeepsEveryCard() {
     TForm1& Form = Table.Form();
     std::array<QPointer<RotImg::TRotateImage>, 5> Cards;
     for (std::size_t Index = 0; Index < Cards.size(); ++Index)
-        Cards[Index] = Form.FCards[Index];
+        Cards[Index] = Form.Hand().Cards()[Index];
 
     const bool Accessible = qEnvironmentVariableIntValue("SOAK_ACCESSIBLE") != 0;
     std::unique_ptr<TAccessibilityProbe> Reader;
