@@ -12,6 +12,7 @@
 
 #include "rastercore/RotatePixels.h"
 #include "rotimg/RotImgAccessible.h"
+#include "rotimg/TurnedImage.h"
 
 namespace RotImg {
 namespace {
@@ -27,13 +28,6 @@ std::uint32_t BackgroundPixel(Vcl::TColor Color) {
     const std::uint32_t Blue = (Value >> 16) & 0xFF;
     const std::uint32_t X = (Value >> 24) & 0xFF;
     return Blue | Green << 8 | Red << 16 | X << 24;
-}
-
-// Rasters whose pixels are the four bytes blue, green, red, X in memory, read as stored: a
-// premultiplied one too, whose fourth byte is only the picture's X byte here.
-bool HoldsBlueGreenRedX(QImage::Format Format) {
-    return Format == QImage::Format_RGB32 || Format == QImage::Format_ARGB32 ||
-           Format == QImage::Format_ARGB32_Premultiplied;
 }
 
 // A bitmap drawn for a denser screen carries its device pixels per unit; anything else is at 1.
@@ -72,42 +66,21 @@ private:
 
 // The turn of RotateBitmap, rendered into the raster that RasterFor hands out for the turned
 // size (null when it has no memory for one).
-std::unique_ptr<Vcl::TBitmap>
-TurnedBitmap(const Vcl::TBitmap& Bitmap, Vcl::TColor BkColor, long double Angle,
-             const std::function<QImage(const TRasterSize&)>& RasterFor) {
-    auto Result = std::make_unique<Vcl::TBitmap>();
-    const std::uint32_t Background = BackgroundPixel(BkColor);
+std::unique_ptr<Vcl::TBitmap> TurnedBitmap(const Vcl::TBitmap& Bitmap, Vcl::TColor BkColor,
+                                           long double Angle, const TRasterFor& RasterFor) {
     // 32-bit pictures are read where they lie; others are widened once, losing no colour.
-    QImage Converted;
-    const QImage* Source = &Bitmap.Handle();
-    if (!HoldsBlueGreenRedX(Source->format()) && !Source->isNull()) {
-        Converted = Source->convertToFormat(QImage::Format_RGB32);
-        if (Converted.isNull()) {
-            return nullptr; // no memory for the widened picture
-        }
-        Source = &Converted;
+    const QImage Picture = FourBytesAPixel(Bitmap.Handle());
+    if (Picture.isNull() && !Bitmap.Handle().isNull()) {
+        return nullptr; // no memory for the widened picture
     }
-    const int W = Source->width();
-    const int H = Source->height();
-    const TRasterSize Size = RotatedSize(W, H, Angle);
-    if (Size.Width <= 0 || Size.Height <= 0 || Source->isNull()) {
-        return Result;
-    }
-    QImage Turned = RasterFor(Size);
-    if (Turned.isNull()) {
+    const std::optional<QImage> Turned =
+        TurnPixels(Picture, Angle, BackgroundPixel(BkColor), RasterFor);
+    if (!Turned) {
         return nullptr; // no memory for the raster: nothing written
     }
-    // QImage rows run top-down; the renderer counts rows from the bottom.
-    const TConstRasterView Picture{
-        reinterpret_cast<const std::uint32_t*>(Source->constScanLine(H - 1)),
-        -static_cast<std::ptrdiff_t>(Source->bytesPerLine() / 4), W, H};
-    // The turn of a picture drawn for a denser screen is shown on that screen too.
-    Turned.setDevicePixelRatio(Source->devicePixelRatio());
-    const TRasterView Out{reinterpret_cast<std::uint32_t*>(Turned.scanLine(Size.Height - 1)),
-                          -static_cast<std::ptrdiff_t>(Turned.bytesPerLine() / 4), Size.Width,
-                          Size.Height};
-    if (RotatePixels(Picture, Angle, Background, Out)) {
-        Result->SetHandle(std::move(Turned));
+    auto Result = std::make_unique<Vcl::TBitmap>();
+    if (!Turned->isNull()) {
+        Result->SetHandle(*Turned);
     }
     return Result;
 }
@@ -116,86 +89,11 @@ QImage FreshRaster(const TRasterSize& Size) {
     return LineAlignedRaster(Size);
 }
 
-// The raster a turn of the control is rendered into. The memory under the bitmap it shows is
-// turned into again when the turn fits in it and no one else holds an image over it (a copy
-// of the turned bitmap, a pixmap made from it, an older turned bitmap kept by someone): so a
-// large card pays for mapping its pages on its first turn only. Otherwise fresh memory, which
-// Memory then names. Memory holds nothing itself: the images over it do, and the last one to
-// go frees it.
-QImage TurnedRaster(const TRasterSize& Size, const QImage& Shown, std::weak_ptr<QImage>& Memory) {
-    std::shared_ptr<QImage> Block = Memory.lock();
-    // Held here and by the shown image alone, and that image shared with no one.
-    const bool OnlyShown = Block != nullptr && !Shown.isNull() &&
-                           Shown.constBits() == Block->constBits() && Shown.isDetached() &&
-                           Block.use_count() == 2;
-    // The memory starts on a cache line and every pitch is whole lines: a turn of another width
-    // into it keeps its rows on the lines too.
-    const qsizetype BytesPerLine = LineAlignedBytesPerLine(Size.Width);
-    if (!OnlyShown || BytesPerLine * Size.Height > Block->sizeInBytes()) {
-        QImage Fresh = FreshRaster(Size);
-        if (Fresh.isNull()) {
-            return {};
-        }
-        Block = std::make_shared<QImage>(std::move(Fresh));
-        Memory = Block;
-    }
-    auto* Holder = new std::shared_ptr<QImage>(Block);
-    QImage Over(
-        Block->bits(), Size.Width, Size.Height, BytesPerLine, QImage::Format_RGB32,
-        [](void* Held) { delete static_cast<std::shared_ptr<QImage>*>(Held); }, Holder);
-    if (Over.isNull()) {
-        delete Holder; // an image that was not made never lets go of what it would hold
-    }
-    return Over;
-}
-
-constexpr std::size_t CacheLine = 64;
-
-void FreeLineAligned(void* Memory) {
-    ::operator delete (Memory, std::align_val_t{CacheLine});
-}
-
 } // namespace
-
-qsizetype LineAlignedBytesPerLine(int Width) {
-    const auto Line = static_cast<qsizetype>(CacheLine);
-    return (qsizetype{std::max(Width, 0)} * 4 + Line - 1) / Line * Line;
-}
-
-QImage LineAlignedRaster(const TRasterSize& Size) {
-    if (Size.Width <= 0 || Size.Height <= 0) {
-        return {};
-    }
-    qsizetype Bytes = 0;
-    if (__builtin_mul_overflow(LineAlignedBytesPerLine(Size.Width), qsizetype{Size.Height},
-                               &Bytes)) {
-        return {};
-    }
-    // Refused memory answers null here, as a QImage's own allocation does.
-    void* Memory =
-        ::operator new (static_cast<std::size_t>(Bytes), std::align_val_t{CacheLine}, std::nothrow);
-    if (Memory == nullptr) {
-        return {};
-    }
-    QImage Raster(static_cast<uchar*>(Memory), Size.Width, Size.Height,
-                  LineAlignedBytesPerLine(Size.Width), QImage::Format_RGB32, FreeLineAligned,
-                  Memory);
-    if (Raster.isNull()) {
-        FreeLineAligned(Memory); // an image that was not made never frees what it was given
-    }
-    return Raster;
-}
 
 std::unique_ptr<Vcl::TBitmap> RotateBitmap(const Vcl::TBitmap& Bitmap, Vcl::TColor BkColor,
                                            long double Angle) {
     return TurnedBitmap(Bitmap, BkColor, Angle, FreshRaster);
-}
-
-int DiagonalSize(int W, int H) {
-    // Squared in 64 bits: a side beyond 46340 would overflow a 32-bit square.
-    const std::int64_t Squares =
-        static_cast<std::int64_t>(W) * W + static_cast<std::int64_t>(H) * H;
-    return static_cast<int>(std::rint(std::sqrt(static_cast<long double>(Squares))));
 }
 
 TRotateImage::TRotateImage(QWidget* AOwner) : Vcl::TGraphicControl(AOwner) {
@@ -312,7 +210,7 @@ bool TRotateImage::UpdateRotatedBitmap() {
     const Vcl::TColor Background = FSource->TransparentColor() & ~TransparentColorFlag;
     std::unique_ptr<Vcl::TBitmap> Turned =
         TurnedBitmap(*FSource, Background, FAngle, [this](const TRasterSize& Size) {
-            return TurnedRaster(Size, FRotated->Handle(), FTurnedMemory);
+            return TurnedRaster(Size, QImage::Format_RGB32, FRotated->Handle(), FTurnedMemory);
         });
     if (Turned == nullptr) {
         return false;
@@ -565,16 +463,7 @@ const QRegion& TRotateImage::DeviceOutline() {
     if (!FDeviceOutline) {
         const int W = FSource != nullptr ? FSource->Width() : 0;
         const int H = FSource != nullptr ? FSource->Height() : 0;
-        const int RW = FRotated->Width();
-        const int RH = FRotated->Height();
-        TPoint Corners[4] = {{0, 0}, {W, 0}, {W, H}, {0, H}};
-        RotatePoints(Corners, 3, FAngle, W, H, RW, RH);
-        Vcl::TPoint Outline[4];
-        for (int Index = 0; Index < 4; ++Index) {
-            Outline[Index] = {Corners[Index].X, Corners[Index].Y};
-        }
-        FDeviceOutline =
-            Vcl::CreatePolygonRgn(Outline, 4, Vcl::ALTERNATE)->Region() & QRect(0, 0, RW, RH);
+        FDeviceOutline = TurnedOutline(W, H, FAngle, FRotated->Width(), FRotated->Height());
     }
     return *FDeviceOutline;
 }
@@ -583,50 +472,11 @@ const Vcl::TIcon* TRotateImage::OutlinedBitmap(const QRegion& Shown) {
     if (FOutlined != nullptr && FOutlinedRegion == Shown) {
         return FOutlined.get(); // a slide of the card moves its outline, not its pixels
     }
-    // The renderer's own raster: 32-bit, its X bytes whatever the picture had.
-    const QImage& Source = FRotated->Handle();
-    // Written in one pass, row by row: clear up to each span of the outline, the span's
-    // pixels, clear after the last. The region's rectangles come in bands of equal rows,
-    // sorted left to right within a band.
-    QImage Outlined(Source.size(), QImage::Format_ARGB32_Premultiplied);
+    // The renderer's own raster: 32-bit, its X bytes whatever the picture had, shown opaque.
+    QImage Outlined = OutlinedImage(FRotated->Handle(), Shown);
     if (Outlined.isNull()) {
         return nullptr; // no memory for it: the card is painted through its outline instead
     }
-    const std::uint8_t* SourceBits = Source.constBits();
-    std::uint8_t* OutlinedBits = Outlined.bits();
-    const qsizetype SourceStride = Source.bytesPerLine();
-    const qsizetype OutlinedStride = Outlined.bytesPerLine();
-    const int Width = Outlined.width();
-    const auto ClearRows = [&](int From, int To) {
-        for (int Y = From; Y < To; ++Y) {
-            std::fill_n(reinterpret_cast<QRgb*>(OutlinedBits + Y * OutlinedStride), Width, 0U);
-        }
-    };
-    const QRegion Inside = Shown & Outlined.rect();
-    int NextRow = 0;
-    for (auto Band = Inside.begin(); Band != Inside.end();) {
-        auto BandEnd = Band;
-        while (BandEnd != Inside.end() && BandEnd->top() == Band->top()) {
-            ++BandEnd;
-        }
-        ClearRows(NextRow, Band->top());
-        for (int Y = Band->top(); Y <= Band->bottom(); ++Y) {
-            const auto* From = reinterpret_cast<const QRgb*>(SourceBits + Y * SourceStride);
-            auto* To = reinterpret_cast<QRgb*>(OutlinedBits + Y * OutlinedStride);
-            int Column = 0;
-            for (auto Span = Band; Span != BandEnd; ++Span) {
-                std::fill(To + Column, To + Span->left(), 0U);
-                // Full alpha: drawn over the table, the colour lands unchanged.
-                std::transform(From + Span->left(), From + Span->right() + 1, To + Span->left(),
-                               [](QRgb Pixel) { return Pixel | 0xFF000000U; });
-                Column = Span->right() + 1;
-            }
-            std::fill(To + Column, To + Width, 0U);
-        }
-        NextRow = Band->bottom() + 1;
-        Band = BandEnd;
-    }
-    ClearRows(NextRow, Outlined.height());
     FOutlined = std::make_unique<Vcl::TIcon>(std::move(Outlined));
     FOutlinedRegion = Shown;
     return FOutlined.get();
