@@ -51,7 +51,7 @@ struct RotatedImage::Private {
     bool AutoSize = false;
     // What painting shows, made for one device pixel ratio; 0 while nothing is made.
     qreal Ratio = 0;
-    QImage Source;   // the picture on that ratio's grid, premultiplied
+    QImage Source; // the picture on that ratio's grid, premultiplied
     // Its turn, rendered into memory kept from one turn to the next. Clear where the turned
     // picture does not reach, so that drawn source-over it shows the picture's own pixels
     // alone, the opaque ones exactly, and leaves what lies beneath everywhere else.
@@ -204,10 +204,9 @@ void RotatedImage::paintEvent(QPaintEvent*) {
         // the turn made for the widget's own screen is drawn where it belongs.
         d->MakeFor(devicePixelRatioF());
         const QSizeF Shown = QSizeF(d->Turned.size()) / d->Ratio;
-        Painter.drawImage(QRectF(QPointF((width() - Shown.width()) / 2,
-                                         (height() - Shown.height()) / 2),
-                                 Shown),
-                          d->Turned);
+        Painter.drawImage(
+            QRectF(QPointF((width() - Shown.width()) / 2, (height() - Shown.height()) / 2), Shown),
+            d->Turned);
         return;
     }
     d->MakeFor(Scale);

@@ -18,8 +18,8 @@ QImage FourBytesAPixel(const QImage& Picture) {
                                                              : QImage::Format_RGB32);
 }
 
-std::optional<QImage> TurnPixels(const QImage& Picture, long double Angle,
-                                 std::uint32_t Background, const TRasterFor& RasterFor) {
+std::optional<QImage> TurnPixels(const QImage& Picture, long double Angle, std::uint32_t Background,
+                                 const TRasterFor& RasterFor) {
     const int W = Picture.width();
     const int H = Picture.height();
     const TRasterSize Size = RotatedSize(W, H, Angle);

@@ -30,7 +30,7 @@ using TRasterFor = std::function<QImage(const TRasterSize&)>;
 // ratio. A null image when there is nothing to turn (an empty picture, a non-finite angle, a
 // turned side beyond the renderer's reach); no value when the memory for the raster cannot be
 // had, and then nothing is written.
-std::optional<QImage> TurnPixels(const QImage& Picture, long double Angle,
-                                 std::uint32_t Background, const TRasterFor& RasterFor);
+std::optional<QImage> TurnPixels(const QImage& Picture, long double Angle, std::uint32_t Background,
+                                 const TRasterFor& RasterFor);
 
 } // namespace RotImg

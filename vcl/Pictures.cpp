@@ -79,8 +79,7 @@ void TMetafile::Draw(QPainter& Painter, const QRect& Rect) const {
 
 TJPEGImage::TJPEGImage() : TJPEGImage(QImage()) {}
 
-TJPEGImage::TJPEGImage(QImage Image)
-    : TRasterGraphic(Opaque32Bit(std::move(Image)), false) {}
+TJPEGImage::TJPEGImage(QImage Image) : TRasterGraphic(Opaque32Bit(std::move(Image)), false) {}
 
 TPicture::~TPicture() = default;
 

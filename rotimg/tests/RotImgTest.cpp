@@ -899,8 +899,8 @@ void TestRotateImage::throwingHandlerUnderAPlainApplication() {
         QApplication::sendEvent(Card.get(), &Event);
     };
     for (int Round = 0; Round < 2; ++Round) {
-        QTest::ignoreMessage(QtWarningMsg,
-                             "An event handler failed: 'abc' n'est pas une valeur entière correcte");
+        QTest::ignoreMessage(
+            QtWarningMsg, "An event handler failed: 'abc' n'est pas une valeur entière correcte");
         Send(QEvent::MouseButtonPress);
         Send(QEvent::MouseButtonRelease);
     }

@@ -40,15 +40,16 @@ QImage RandomPicture(QSize Size, unsigned Seed, qreal Ratio = 1) {
 
 // The renderer's own pixel-by-pixel turn of a picture of four bytes a pixel.
 QImage ReferenceTurn(const QImage& Picture, qreal Degrees, QRgb Background) {
-    const RotImg::TRasterSize Size = RotImg::RotatedSize(Picture.width(), Picture.height(), Degrees);
+    const RotImg::TRasterSize Size =
+        RotImg::RotatedSize(Picture.width(), Picture.height(), Degrees);
     QImage Turned(Size.Width, Size.Height, Picture.format());
     const RotImg::TConstRasterView From{
         reinterpret_cast<const std::uint32_t*>(Picture.constScanLine(Picture.height() - 1)),
         -static_cast<std::ptrdiff_t>(Picture.bytesPerLine() / 4), Picture.width(),
         Picture.height()};
-    const RotImg::TRasterView To{
-        reinterpret_cast<std::uint32_t*>(Turned.scanLine(Size.Height - 1)),
-        -static_cast<std::ptrdiff_t>(Turned.bytesPerLine() / 4), Size.Width, Size.Height};
+    const RotImg::TRasterView To{reinterpret_cast<std::uint32_t*>(Turned.scanLine(Size.Height - 1)),
+                                 -static_cast<std::ptrdiff_t>(Turned.bytesPerLine() / 4),
+                                 Size.Width, Size.Height};
     if (!RotImg::RotatePixelsReference(From, Degrees, Background, To)) {
         return {};
     }
@@ -75,15 +76,17 @@ QImage Rendered(QWidget& Window, qreal Ratio) {
 
 // Every device pixel of the widget shows, exactly, the turned picture's pixel at its place, and
 // what lies beneath wherever the turned picture does not reach. Turned sits centred in the
-// device pixels Qt gives the widget: its edges at the ratio, each rounded half up. Empty when that holds, else the first pixel that is wrong.
+// device pixels Qt gives the widget: its edges at the ratio, each rounded half up. Empty when that
+// holds, else the first pixel that is wrong.
 QString TurnedPictureShows(const QImage& Surface, const QRect& Widget, qreal Ratio,
                            const QImage& Turned) {
     const auto Round = [&](int Units) { return static_cast<int>(std::lround(Units * Ratio)); };
     const QRect Covered(QPoint(Round(Widget.left()), Round(Widget.top())),
                         QPoint(Round(Widget.right() + 1) - 1, Round(Widget.bottom() + 1) - 1));
-    const QPoint At = Covered.topLeft() +
-                      QPoint(static_cast<int>(std::floor((Covered.width() - Turned.width()) / 2.0)),
-                             static_cast<int>(std::floor((Covered.height() - Turned.height()) / 2.0)));
+    const QPoint At =
+        Covered.topLeft() +
+        QPoint(static_cast<int>(std::floor((Covered.width() - Turned.width()) / 2.0)),
+               static_cast<int>(std::floor((Covered.height() - Turned.height()) / 2.0)));
     // The pixel as stored: the reference's background is a value no picture pixel has.
     const auto Raw = [&](int x, int y) {
         return reinterpret_cast<const QRgb*>(Turned.constScanLine(y))[x];
@@ -159,7 +162,8 @@ void TestRotatedImage::geometryAndPixels_data() {
     for (const qreal Ratio : {1.0, 1.5, 2.0}) {
         for (const qreal Angle : {0.0, 90.0, 37.5, -200.0}) {
             const QByteArray At = QByteArray::number(Ratio) + " at " + QByteArray::number(Angle);
-            QTest::newRow("in a layout, ratio " + At) << Placement::Layout << Ratio << Ratio << Angle;
+            QTest::newRow("in a layout, ratio " + At)
+                << Placement::Layout << Ratio << Ratio << Angle;
             QTest::newRow("moved and resized, ratio " + At)
                 << Placement::MoveResize << Ratio << Ratio << Angle;
             QTest::newRow("sized by itself, ratio " + At)
@@ -167,8 +171,7 @@ void TestRotatedImage::geometryAndPixels_data() {
         }
     }
     // A picture drawn for ratio 1 on a screen of ratio 2: every pixel a block of 2 x 2.
-    QTest::newRow("1x picture at ratio 2 in a layout")
-        << Placement::Layout << 2.0 << 1.0 << 37.5;
+    QTest::newRow("1x picture at ratio 2 in a layout") << Placement::Layout << 2.0 << 1.0 << 37.5;
     QTest::newRow("1x picture at ratio 2 moved and resized")
         << Placement::MoveResize << 2.0 << 1.0 << 90.0;
 }
@@ -179,10 +182,9 @@ void TestRotatedImage::geometryAndPixels() {
     QFETCH(qreal, pictureRatio);
     QFETCH(qreal, angle);
     const QSize Units(41, 30);
-    const QImage Picture = RandomPicture(
-        QSize(int(std::lround(Units.width() * pictureRatio)),
-              int(std::lround(Units.height() * pictureRatio))),
-        7, pictureRatio);
+    const QImage Picture = RandomPicture(QSize(int(std::lround(Units.width() * pictureRatio)),
+                                               int(std::lround(Units.height() * pictureRatio))),
+                                         7, pictureRatio);
     Backdrop Window;
     auto* Widget = new RotatedImage(Picture);
     Widget->setAngle(angle);
@@ -347,8 +349,9 @@ void TestRotatedImage::alphaIsCompositedAndOpaqueIsExact() {
             const QRgb Got = Shown(x, y);
             if (x < W / 2) {
                 const int Blend = 255 - 128 * 255 / 255;
-                QVERIFY2(qRed(Got) == 255 && Near(qGreen(Got), Blend) && Near(qBlue(Got), Blend),
-                         qPrintable(QStringLiteral("(%1, %2) shows %3").arg(x).arg(y).arg(Got, 8, 16)));
+                QVERIFY2(
+                    qRed(Got) == 255 && Near(qGreen(Got), Blend) && Near(qBlue(Got), Blend),
+                    qPrintable(QStringLiteral("(%1, %2) shows %3").arg(x).arg(y).arg(Got, 8, 16)));
             } else {
                 QCOMPARE(Got, Picture.pixel(x, y));
             }
