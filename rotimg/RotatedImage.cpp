@@ -45,7 +45,8 @@ QSize UnitsOf(const QImage& Image) {
 
 } // namespace
 
-struct RotatedImage::Private {
+// Hidden like everything else inside the library, the kinds its members make included.
+struct Q_DECL_HIDDEN RotatedImage::Private {
     QImage Image;
     qreal Angle = 0;
     bool AutoSize = false;
