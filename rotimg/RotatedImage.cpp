@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "rotimg/RotatedImage.h"
 
+#include <QAccessibleWidget>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QtDebug>
@@ -13,6 +14,7 @@
 #include "rastercore/RotatePixels.h"
 #include "rotimg/TurnedImage.h"
 #include "rotimg/TurnedMemory.h"
+#include "vcl/AccessibleFactory.h"
 #include "vcl/DevicePainting.h"
 
 namespace RotImg {
@@ -28,6 +30,13 @@ template <typename Handler> void Guarded(Handler&& Call) {
         qWarning("RotImg::RotatedImage: a handler failed: %s", Failure.what());
     }
 }
+
+// A picture to a screen reader, named and described by the widget's user.
+class Q_DECL_HIDDEN RotatedImageAccessible : public QAccessibleWidget {
+public:
+    explicit RotatedImageAccessible(RotatedImage* Widget)
+        : QAccessibleWidget(Widget, QAccessible::Graphic) {}
+};
 
 int FloorHalf(int Value) {
     return Value >= 0 ? Value / 2 : -((1 - Value) / 2);
@@ -99,6 +108,7 @@ struct Q_DECL_HIDDEN RotatedImage::Private {
 };
 
 RotatedImage::RotatedImage(QWidget* parent) : QWidget(parent), d(std::make_unique<Private>()) {
+    Vcl::InstallAccessibleFactoryFor<RotatedImage, RotatedImageAccessible>();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 

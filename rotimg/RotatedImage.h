@@ -37,6 +37,11 @@ namespace RotImg {
 /// angle, and layouts, move() and resize() place it. With #autoSize on, the widget keeps
 /// exactly that size.
 ///
+/// @par Accessibility
+/// A screen reader meets the widget as a picture (@c QAccessible::Graphic) with the
+/// accessible name and description it is given, setAccessibleName() and
+/// setAccessibleDescription().
+///
 /// @par Failures in handlers
 /// A slot connected to the widget's signals, or an event handler of a subclass, that throws a
 /// @c std::exception does not take the program down: the failure is reported with qWarning()

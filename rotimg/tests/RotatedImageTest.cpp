@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -152,6 +153,7 @@ private slots:
     void rotatedExactlyIsTheReferenceTurn();
     void rotatedExactlyGivesNothingForWhatCannotTurn();
     void throwingHandlerIsReportedAndTheEventEnds();
+    void aScreenReaderMeetsAPicture();
 };
 
 void TestRotatedImage::geometryAndPixels_data() {
@@ -459,6 +461,17 @@ void TestRotatedImage::throwingHandlerIsReportedAndTheEventEnds() {
         QTest::mouseRelease(Failing, Qt::LeftButton, {}, QPoint(10, 10));
         QCOMPARE(Failing->Presses, Press);
     }
+}
+
+void TestRotatedImage::aScreenReaderMeetsAPicture() {
+    RotatedImage Widget(RandomPicture(QSize(9, 5), 1));
+    Widget.setAccessibleName(QStringLiteral("Arrow"));
+    Widget.setAccessibleDescription(QStringLiteral("Turned a quarter to the left"));
+    const QAccessibleInterface* Read = QAccessible::queryAccessibleInterface(&Widget);
+    QVERIFY(Read != nullptr);
+    QCOMPARE(Read->role(), QAccessible::Graphic);
+    QCOMPARE(Read->text(QAccessible::Name), QStringLiteral("Arrow"));
+    QCOMPARE(Read->text(QAccessible::Description), QStringLiteral("Turned a quarter to the left"));
 }
 
 QTEST_MAIN(TestRotatedImage)
