@@ -8,7 +8,7 @@
 
 QRgb Checkerboard::ColourAt(QPoint Point) {
     return (Point.x() / Square + Point.y() / Square) % 2 == 0 ? qRgb(250, 250, 250)
-                                                               : qRgb(60, 60, 70);
+                                                              : qRgb(60, 60, 70);
 }
 
 Checkerboard::Checkerboard(QWidget* Parent) : QWidget(Parent) {

@@ -56,10 +56,11 @@ int SelfCheck(TurnedPanel& Panel) {
         }
     }
     Expect(Compared > Card.width() * Card.height() / 3 && Wrong == 0,
-           QStringLiteral("%1 of %2 pixels of the card are not shown exactly").arg(Wrong).arg(Compared));
+           QStringLiteral("%1 of %2 pixels of the card are not shown exactly")
+               .arg(Wrong)
+               .arg(Compared));
 
-    const QImage Glass =
-        RotImg::rotatedExactly(TurnedPanel::Glass(), -57, qRgba(0, 0, 0, 0));
+    const QImage Glass = RotImg::rotatedExactly(TurnedPanel::Glass(), -57, qRgba(0, 0, 0, 0));
     const QPoint GlassAt = TopLeftOf(Glass, Panel.Overlay, &Panel);
     const QPoint BoardAt = Panel.Board->mapTo(&Panel, QPoint(0, 0));
     int Blended = 0;
