@@ -18,8 +18,8 @@ namespace RotImg {
 /// @brief A widget that shows a picture turned by any angle, pixel for pixel.
 ///
 /// The picture is turned about its centre by exact nearest-neighbour copying: every pixel
-/// shown is a copy of one pixel of the picture, so no colour is blended or made up on the way
-/// to the screen. The turn is made at the device pixel ratio the widget is painted at, and
+/// shown is a copy of one pixel of the picture, so the turn blends no colour and makes none
+/// up on the way to the screen. The turn is made at the device pixel ratio the widget is painted at, and
 /// painted one turned pixel to one device pixel, centred in the widget. Only the turned
 /// picture's own pixels are painted: around it, whatever lies beneath the widget (its parent's
 /// background, a pattern, other widgets) shows through.
@@ -96,7 +96,7 @@ Q_SIGNALS:
 protected:
     /// Ends an event whose handler threw, reporting the failure.
     bool event(QEvent* event) override;
-    /// Paints the turned picture inside its outline.
+    /// Paints the turned picture's pixels, centred, one to one on the device's pixels.
     void paintEvent(QPaintEvent* event) override;
 
 private:
