@@ -19,8 +19,8 @@ namespace RotImg {
 ///
 /// The picture is turned about its centre by exact nearest-neighbour copying: every pixel
 /// shown is a copy of one pixel of the picture, so the turn blends no colour and makes none
-/// up on the way to the screen. The turn is made at the device pixel ratio the widget is painted at, and
-/// painted one turned pixel to one device pixel, centred in the widget. Only the turned
+/// up on the way to the screen. The turn is made at the device pixel ratio the widget is painted
+/// at, and painted one turned pixel to one device pixel, centred in the widget. Only the turned
 /// picture's own pixels are painted: around it, whatever lies beneath the widget (its parent's
 /// background, a pattern, other widgets) shows through.
 ///
