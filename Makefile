@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PROGRAM := build/release/app/cardtable
 
-.PHONY: all deps run test test-debug test-asan test-tsan test-clang test-release bench package format clean screenshot
+.PHONY: all deps run test test-debug test-asan test-tsan test-clang test-release bench package format clean screenshot docs
 
 all: deps
 	cmake --preset release
@@ -73,6 +73,12 @@ screenshot: deps
 	    --window-picture docs/screenshot.png start
 	python3 -B e2e/cardtable_e2e.py --program $(PROGRAM) --screenshots build/release/e2e-screenshots \
 	    --window-picture docs/screenshot@2x.png scaled-start
+
+# The rotating image widget's reference, from its public headers; a doxygen warning fails it.
+docs: deps
+	@[ -f build/release/build.ninja ] || cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target rotimg_reference
+	@echo "make docs: build/release/docs/html/index.html"
 
 # Packed with the usual umask, which the members of a .deb take their modes from.
 package: all

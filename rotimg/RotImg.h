@@ -11,6 +11,8 @@
 #include <optional>
 
 #include "rastercore/RotatePixels.h"
+#include "rotimg/TurnedMemory.h"
+#include "rotimg/TurnedOutline.h"
 #include "vcl/Controls.h"
 #include "vcl/Graphics.h"
 
@@ -23,19 +25,6 @@ namespace RotImg {
 // for the turned bitmap cannot be had, there is none (nullptr) and nothing is written.
 std::unique_ptr<Vcl::TBitmap> RotateBitmap(const Vcl::TBitmap& Bitmap, Vcl::TColor BkColor,
                                            long double Angle);
-
-// The bytes from one row of a turned bitmap to the next: its pixels rounded up to whole 64-byte
-// cache lines, so that with its first row on a line every row starts on one.
-qsizetype LineAlignedBytesPerLine(int Width);
-
-// A 32-bit raster of Size whose every row starts on a 64-byte cache line, as the turned bitmaps
-// are made: the quarter turn writes its result's rows a line at a time, and rows off the lines
-// cost it nearly half its speed. A null image when the memory for it cannot be had.
-QImage LineAlignedRaster(const TRasterSize& Size);
-
-// The D x D square that holds a W x H picture at every angle: its diagonal, rounded half to
-// even.
-int DiagonalSize(int W, int H);
 
 // A picture control that shows its picture turned by any angle, pixel for pixel. It renders
 // the turned bitmap only when the picture or the angle changes, and when not transparent

@@ -388,8 +388,9 @@ void TGraphicControl::DeliverPress(QMouseEvent* Event, bool Double) {
     TShiftState Shift = ShiftOf(Event);
     if (Double) {
         Shift += ssDouble;
-        if (*Button == mbLeft && Target->OnDblClick)
-            RunHandler([&] { Target->OnDblClick(Target); });
+        if (*Button == mbLeft && Target->OnDblClick &&
+            !RunHandler([&] { Target->OnDblClick(Target); }) && !EventGoesOnAfterFailure())
+            return;
     }
     if (Guard)
         Guard->DoMouseDown(*Button, Shift, At.x(), At.y());
@@ -417,8 +418,9 @@ void TGraphicControl::mouseReleaseEvent(QMouseEvent* Event) {
         const QPointer<TGraphicControl> Capture = LeftCapture;
         LeftCapture = nullptr;
         const QPoint At = LocalPosition(Capture, Event);
-        if (Capture->rect().contains(At) && Capture->OnClick)
-            RunHandler([&] { Capture->OnClick(Capture.data()); });
+        if (Capture->rect().contains(At) && Capture->OnClick &&
+            !RunHandler([&] { Capture->OnClick(Capture.data()); }) && !EventGoesOnAfterFailure())
+            return;
         if (Capture)
             Capture->DoMouseUp(mbLeft, ShiftOf(Event), At.x(), At.y());
         return;

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QProxyStyle>
 #include <QTranslator>
+#include <QtDebug>
 
 #include "vcl/StdCtrls.h"
 #include "vcl/SysUtils.h"
@@ -74,7 +75,13 @@ void ReportFailure(const std::exception& Failure) {
         Program->ShowException(Failure);
         return;
     }
-    throw; // no error box without the application object: the caller's failure goes on
+    const auto* Own = dynamic_cast<const Exception*>(&Failure);
+    qWarning().noquote() << "An event handler failed:"
+                         << (Own != nullptr ? Own->Message() : QString::fromUtf8(Failure.what()));
+}
+
+bool EventGoesOnAfterFailure() {
+    return Application() != nullptr;
 }
 
 bool TApplication::notify(QObject* Receiver, QEvent* Event) {

@@ -20,9 +20,15 @@ public:
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 // A failure that escapes an event handler goes to the application's error box, and the
-// program goes on. The failure must not unwind through the toolkit's own frames, which are not
-// built to be unwound, so every call of a handler from the toolkit runs through here.
+// program goes on. Under a plain QApplication, which has no such box, it is told with qWarning
+// and the event it broke off ends there. The failure must not unwind through the toolkit's own
+// frames, which are not built to be unwound, so every call of a handler from the toolkit runs
+// through here.
 void ReportFailure(const std::exception& Failure);
+
+// Whether an event is still handed to its next handler after one failed: under the application
+// object, whose box has shown the failure, it is; under a plain QApplication it ends.
+bool EventGoesOnAfterFailure();
 
 template <typename Handler> bool RunHandler(Handler&& Call) {
     try {

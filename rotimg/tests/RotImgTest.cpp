@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPicture>
 #include <QSet>
@@ -10,10 +11,12 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <utility>
 
 #include "rastercore/RotatePixels.h"
 #include "rotimg/RotImg.h"
+#include "vcl/SysUtils.h"
 
 using namespace RotImg;
 using Vcl::TColor;
@@ -146,6 +149,7 @@ private slots:
     void turnedBitmapMemory();
     void turnedRowsStartOnCacheLines_data();
     void turnedRowsStartOnCacheLines();
+    void throwingHandlerUnderAPlainApplication();
 };
 
 void TestRotateImage::createdControlIsEmptyAndSquare() {
@@ -873,6 +877,45 @@ void TestRotateImage::turnedRowsStartOnCacheLines() {
         QCOMPARE(Turned->devicePixelRatio(), ratio);
         QCOMPARE(*Turned, Tight);
     }
+}
+
+void TestRotateImage::throwingHandlerUnderAPlainApplication() {
+    // Without the component layer's application there is no error box: a failing handler is
+    // told as a warning, the event it broke off ends, and the next one is handled as ever.
+    TealTable Table;
+    const Vcl::TBitmap Picture = RandomBitmap(40, 30, 3);
+    auto Card = CardControl(&Table, Picture);
+    QStringList Log;
+    Card->OnDblClick = [&](Vcl::TObject*) {
+        Log << QStringLiteral("double-click");
+        throw std::runtime_error("the double-click failed");
+    };
+    Card->OnMouseDown = [&](Vcl::TObject*, Vcl::TMouseButton, Vcl::TShiftState Shift, int, int) {
+        Log << (Shift.Contains(Vcl::ssDouble) ? QStringLiteral("second press")
+                                              : QStringLiteral("press"));
+        throw Vcl::EConvertError(QStringLiteral("'abc' n'est pas une valeur entière correcte"));
+    };
+    Table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Table));
+    const QPoint Middle(Card->Width() / 2, Card->Height() / 2);
+    const auto Send = [&](QEvent::Type Type) {
+        QMouseEvent Event(Type, Middle, Card->mapToGlobal(Middle), Qt::LeftButton,
+                          Type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(Card.get(), &Event);
+    };
+    for (int Round = 0; Round < 2; ++Round) {
+        QTest::ignoreMessage(
+            QtWarningMsg, "An event handler failed: 'abc' n'est pas une valeur entière correcte");
+        Send(QEvent::MouseButtonPress);
+        Send(QEvent::MouseButtonRelease);
+    }
+    QCOMPARE(Log, (QStringList{QStringLiteral("press"), QStringLiteral("press")}));
+    QTest::ignoreMessage(QtWarningMsg, "An event handler failed: the double-click failed");
+    Send(QEvent::MouseButtonDblClick);
+    Send(QEvent::MouseButtonRelease);
+    QCOMPARE(Log, (QStringList{QStringLiteral("press"), QStringLiteral("press"),
+                               QStringLiteral("double-click")}));
 }
 
 QTEST_MAIN(TestRotateImage)

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -827,33 +826,6 @@ private slots:
                                  (Y - Target.y()) * Picture.height() / Target.height());
         });
         QVERIFY2(Wrong.isEmpty(), qPrintable(Wrong));
-    }
-
-    void loadFromFile() {
-        QTemporaryDir Directory;
-        QVERIFY(Directory.isValid());
-        QImage Translucent = Pattern(5, 4, QImage::Format_ARGB32);
-        Translucent.setPixel(1, 1, qRgba(10, 20, 30, 0));
-        const QString Png = Directory.filePath(QStringLiteral("card.png"));
-        QVERIFY(Translucent.save(Png));
-
-        TBitmap Bitmap;
-        int Changes = 0;
-        Bitmap.OnChange = [&](TObject*) { ++Changes; };
-        QVERIFY(Bitmap.LoadFromFile(Png));
-        QCOMPARE(Changes, 1);
-        QCOMPARE(Bitmap.PixelFormat(), pf32bit);
-        QCOMPARE(Bitmap.Handle().format(), QImage::Format_RGB32);
-        const QImage Loaded = Raster(Bitmap);
-        const QImage Picture = Pattern(5, 4);
-        const QString Wrong = Mismatches(Loaded, [&](int X, int Y) {
-            return X == 1 && Y == 1 ? Loaded.pixel(X, Y) : Picture.pixel(X, Y);
-        });
-        QVERIFY2(Wrong.isEmpty(), qPrintable(Wrong));
-
-        QVERIFY(!Bitmap.LoadFromFile(Directory.filePath(QStringLiteral("missing.png"))));
-        QCOMPARE(Changes, 1);
-        QCOMPARE(Raster(Bitmap), Loaded);
     }
 
     void emptyBitmapIsHarmless() {

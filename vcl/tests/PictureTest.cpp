@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include <QFile>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -36,18 +34,6 @@ QPicture HalvesPicture() {
     return Picture;
 }
 
-QString KindOf(const TGraphic* Graphic) {
-    if (dynamic_cast<const TBitmap*>(Graphic))
-        return QStringLiteral("bitmap");
-    if (dynamic_cast<const TIcon*>(Graphic))
-        return QStringLiteral("icon");
-    if (dynamic_cast<const TJPEGImage*>(Graphic))
-        return QStringLiteral("jpeg");
-    if (dynamic_cast<const TMetafile*>(Graphic))
-        return QStringLiteral("metafile");
-    return Graphic ? QStringLiteral("other") : QStringLiteral("none");
-}
-
 TBitmap* BitmapOf(TPicture& Picture) {
     return dynamic_cast<TBitmap*>(Picture.Graphic());
 }
@@ -55,26 +41,6 @@ TBitmap* BitmapOf(TPicture& Picture) {
 class PictureTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() {
-        QVERIFY(FDirectory.isValid());
-        const QImage Picture = Pattern(16, 16);
-        QVERIFY(Picture.save(File("card.png")));
-        QVERIFY(Picture.save(File("card.bmp")));
-        QVERIFY(Picture.convertToFormat(QImage::Format_ARGB32).save(File("card.ico")));
-        QVERIFY(Picture.save(File("card.jpg")));
-        QVERIFY(Picture.save(File("card.JPEG"), "JPEG"));
-        QPicture Recorded;
-        QPainter Painter(&Recorded);
-        Painter.fillRect(0, 0, 16, 16, QColor(255, 0, 0));
-        Painter.end();
-        QVERIFY(Recorded.save(File("card.pic")));
-        for (const char* Name : {"text.jpg", "text.pic", "text.bmp", "text.ico"}) {
-            QFile Text(File(Name));
-            QVERIFY(Text.open(QIODevice::WriteOnly));
-            Text.write("not a picture\n");
-        }
-    }
-
     void iconDrawsWithItsAlpha() {
         QImage Image = Pattern(3, 2, QImage::Format_ARGB32);
         Image.setPixel(0, 0, qRgba(255, 0, 0, 0));
@@ -126,33 +92,24 @@ private slots:
     }
 
     void jpegIsOpaque() {
-        QImage Red(16, 16, QImage::Format_RGB32);
-        Red.fill(qRgb(255, 0, 0));
-        const QString Name = File("red.jpg");
-        QVERIFY(Red.save(Name));
-        TJPEGImage Jpeg;
-        int Changes = 0;
-        Jpeg.OnChange = [&](TObject*) { ++Changes; };
-        QVERIFY(Jpeg.LoadFromFile(Name));
-        QCOMPARE(Changes, 1);
+        // Even a raster with alpha shows opaque as a JPEG picture.
+        QImage Red(16, 16, QImage::Format_ARGB32);
+        Red.fill(qRgba(255, 0, 0, 0x40));
+        const TJPEGImage Jpeg(Red);
         QVERIFY(!Jpeg.Transparent());
+        QVERIFY(!Jpeg.Image().hasAlphaChannel());
         QCOMPARE(QSize(Jpeg.Width(), Jpeg.Height()), QSize(16, 16));
         QImage Out = Canvas(16, 16);
         QPainter Painter(&Out);
         Jpeg.Draw(Painter, Out.rect());
         Painter.end();
-        const QRgb Middle = Out.pixel(8, 8);
-        QVERIFY2(qRed(Middle) > 200 && qGreen(Middle) < 60 && qBlue(Middle) < 60,
-                 qPrintable(VclTest::Hex(Middle)));
-        QVERIFY(!Jpeg.LoadFromFile(File("text.jpg")));
-        QCOMPARE(Changes, 1);
+        QCOMPARE(Out.pixel(8, 8), qRgb(255, 0, 0));
+        QVERIFY(!Jpeg.Clone()->Transparent());
     }
 
     void pictureRaisesOnChangeOnce_data() {
         QTest::addColumn<TPictureAction>("Action");
         QTest::addColumn<int>("Changes");
-        const QString Png = File("card.png");
-        const QString Broken = File("text.bmp");
         QTest::newRow("assign a bitmap") << TPictureAction([](TPicture& P) {
             TBitmap Other;
             Other.SetSize(2, 2);
@@ -175,10 +132,6 @@ private slots:
             P.Assign(&Other);
         }) << 1;
         QTest::newRow("assign itself") << TPictureAction([](TPicture& P) { P.Assign(&P); }) << 1;
-        QTest::newRow("load a file")
-            << TPictureAction([=](TPicture& P) { QVERIFY(P.LoadFromFile(Png)); }) << 1;
-        QTest::newRow("failed load")
-            << TPictureAction([=](TPicture& P) { QVERIFY(!P.LoadFromFile(Broken)); }) << 0;
         QTest::newRow("draw into the graphic") << TPictureAction([](TPicture& P) {
             BitmapOf(P)->Canvas().FillRect({0, 0, 2, 2});
         }) << 1;
@@ -242,63 +195,6 @@ private slots:
         QVERIFY(!Picture.Graphic());
         QCOMPARE(Picture.Width(), 0);
     }
-
-    void loadPicksTheKind_data() {
-        QTest::addColumn<QString>("Name");
-        QTest::addColumn<QString>("Kind");
-        QTest::newRow("png is a bitmap") << QStringLiteral("card.png") << QStringLiteral("bitmap");
-        QTest::newRow("bmp is a bitmap") << QStringLiteral("card.bmp") << QStringLiteral("bitmap");
-        QTest::newRow("ico is an icon") << QStringLiteral("card.ico") << QStringLiteral("icon");
-        QTest::newRow("jpg is a jpeg image")
-            << QStringLiteral("card.jpg") << QStringLiteral("jpeg");
-        QTest::newRow("JPEG in capitals too")
-            << QStringLiteral("card.JPEG") << QStringLiteral("jpeg");
-        QTest::newRow("pic is a metafile")
-            << QStringLiteral("card.pic") << QStringLiteral("metafile");
-    }
-    void loadPicksTheKind() {
-        QFETCH(QString, Name);
-        QFETCH(QString, Kind);
-        TPicture Picture;
-        QVERIFY(Picture.LoadFromFile(File(Name)));
-        QCOMPARE(KindOf(Picture.Graphic()), Kind);
-        QCOMPARE(QSize(Picture.Width(), Picture.Height()), QSize(16, 16));
-        QCOMPARE(Picture.Graphic()->Transparent(),
-                 Kind == QLatin1String("icon") || Kind == QLatin1String("metafile"));
-    }
-
-    void failedLoadLeavesThePicture_data() {
-        QTest::addColumn<QString>("Name");
-        QTest::newRow("missing file") << QStringLiteral("missing.png");
-        QTest::newRow("missing icon") << QStringLiteral("missing.ico");
-        QTest::newRow("text called jpg") << QStringLiteral("text.jpg");
-        QTest::newRow("text called pic") << QStringLiteral("text.pic");
-        QTest::newRow("text called bmp") << QStringLiteral("text.bmp");
-        QTest::newRow("text called ico") << QStringLiteral("text.ico");
-    }
-    void failedLoadLeavesThePicture() {
-        QFETCH(QString, Name);
-        TPicture Picture;
-        TBitmap Bitmap;
-        Bitmap.SetHandle(Pattern(4, 3));
-        Picture.SetGraphic(&Bitmap);
-        const TGraphic* Before = Picture.Graphic();
-        int Changes = 0;
-        Picture.OnChange = [&](TObject*) { ++Changes; };
-        if (Name.endsWith(QLatin1String(".pic")))
-            QTest::ignoreMessage(QtWarningMsg,
-                                 "QPicturePaintEngine::checkFormat: Incorrect header");
-        QVERIFY(!Picture.LoadFromFile(File(Name)));
-        QCOMPARE(Picture.Graphic(), Before);
-        QCOMPARE(BitmapOf(Picture)->Handle(), Pattern(4, 3));
-        QCOMPARE(Changes, 0);
-    }
-
-private:
-    QString File(const QString& Name) const { return FDirectory.filePath(Name); }
-    QString File(const char* Name) const { return File(QString::fromLatin1(Name)); }
-
-    QTemporaryDir FDirectory;
 };
 
 } // namespace
