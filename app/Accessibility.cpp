@@ -10,11 +10,31 @@
 #include <cmath>
 #include <utility>
 
+#include "app/ColorKey.h"
 #include "app/Deck.h"
 #include "app/MainWindow.h"
 #include "app/TableSurface.h"
+#include "vcl/SysUtils.h"
+
+namespace CardHand { // stand-in until the hand's own unit lands
+void BringToFront(TForm1& Form, int Card) {
+    Form.FCards[static_cast<std::size_t>(Card)]->BringToFront();
+}
+void TurnBy(TForm1& Form, int Card, long double Degrees) {
+    RotImg::TRotateImage* Control = Form.FCards[static_cast<std::size_t>(Card)];
+    Control->SetAngle(Control->Angle() + Degrees);
+}
+} // namespace CardHand
 
 namespace {
+
+// What a reader can do to a card, in French as the user reads it, with the keys that do the same.
+const QString CardActions[] = {QStringLiteral("Amener au premier plan"),
+                               QStringLiteral("Tourner à gauche"),
+                               QStringLiteral("Tourner à droite")};
+const QString CardActionKeys[] = {QStringLiteral("Home"), QStringLiteral("PgUp"),
+                                  QStringLiteral("PgDown")};
+constexpr long double TurnStep = 15; // degrees, counter-clockwise, as Page Up turns
 
 // The table's children that show something to a user, from the back of the stack to its front.
 // The hidden card template and the empty image take no part in the game: a reader walking the
@@ -31,7 +51,37 @@ QList<QWidget*> ShownOnTable(const QWidget* Table) {
         }
         Shown.append(Widget);
     }
+    // The cards in the deck's order, then the help text: bringing a card to the front changes
+    // no object's place among its siblings, so a reader's copy of the tree stays true. (The
+    // toolkit's event for reordered children is one the desktop's bridge cannot read.)
+    std::stable_sort(Shown.begin(), Shown.end(), [](const QWidget* A, const QWidget* B) {
+        const auto* CardA = qobject_cast<const Vcl::TGraphicControl*>(A);
+        const auto* CardB = qobject_cast<const Vcl::TGraphicControl*>(B);
+        if ((CardA != nullptr) != (CardB != nullptr)) {
+            return CardA != nullptr;
+        }
+        return CardA != nullptr && CardA->Tag() < CardB->Tag();
+    });
     return Shown;
+}
+
+// The card the window shows at a point of the screen, by the colour key; -1 for none.
+int CardShownAt(QPoint Global) {
+    if (Form1 == nullptr) {
+        return -1;
+    }
+    const QPoint Local = Form1->mapFromGlobal(Global);
+    if (!Form1->rect().contains(Local)) {
+        return -1;
+    }
+    const std::optional<QRgb> Shown = ShownPixel(*Form1, Local);
+    if (!Shown) {
+        return -1;
+    }
+    const int Card = ColorKey::DecodeCardIndex(static_cast<std::uint8_t>(qRed(*Shown)),
+                                               static_cast<std::uint8_t>(qGreen(*Shown)),
+                                               static_cast<std::uint8_t>(qBlue(*Shown)));
+    return Card < Form1->FCardCount ? Card : -1;
 }
 
 class TTableSurfaceAccessible : public QAccessibleWidget {
@@ -47,16 +97,20 @@ public:
                    : nullptr;
     }
 
-    // The topmost control there, as the pointer would find it.
+    // What a user sees there: the help text, which lies above every card, or the card the
+    // colour key reads at that point, as the mouse finds it. A card's square holds much that is
+    // not that card: the table, or another card showing through.
     QAccessibleInterface* childAt(int X, int Y) const override {
-        const QList<QWidget*> Shown = ShownOnTable(widget());
-        for (auto Widget = Shown.rbegin(); Widget != Shown.rend(); ++Widget) {
-            QAccessibleInterface* Child = QAccessible::queryAccessibleInterface(*Widget);
-            if (Child != nullptr && Child->rect().contains(X, Y)) {
-                return Child;
+        const QPoint Global(X, Y);
+        for (QWidget* Widget : ShownOnTable(widget())) {
+            if (qobject_cast<Vcl::TGraphicControl*>(Widget) == nullptr &&
+                Widget->rect().contains(Widget->mapFromGlobal(Global))) {
+                return QAccessible::queryAccessibleInterface(Widget);
             }
         }
-        return nullptr;
+        const int Card = CardShownAt(Global);
+        return Card >= 0 ? QAccessible::queryAccessibleInterface(Form1->FCards[static_cast<std::size_t>(Card)])
+                         : nullptr;
     }
 
     int indexOfChild(const QAccessibleInterface* Child) const override {
@@ -68,6 +122,77 @@ public:
     }
 };
 
+// A card on the table: a picture named and described by the table, which a reader can bring to
+// the front or turn by a step either way, as the keys do.
+class TCardAccessible : public QAccessibleWidget {
+public:
+    explicit TCardAccessible(RotImg::TRotateImage* Card)
+        : QAccessibleWidget(Card, QAccessible::Graphic) {}
+
+    // The card's own actions first, then the toolkit's (taking the focus).
+    QStringList actionNames() const override {
+        QStringList Names = QAccessibleWidget::actionNames();
+        if (Index() >= 0) {
+            Names = QStringList(std::begin(CardActions), std::end(CardActions)) + Names;
+        }
+        return Names;
+    }
+    QString localizedActionName(const QString& Name) const override {
+        return IsCardAction(Name) ? Name : QAccessibleWidget::localizedActionName(Name);
+    }
+    QString localizedActionDescription(const QString& Name) const override {
+        return IsCardAction(Name) ? Name : QAccessibleWidget::localizedActionDescription(Name);
+    }
+    QStringList keyBindingsForAction(const QString& Name) const override {
+        const auto Found = std::find(std::begin(CardActions), std::end(CardActions), Name);
+        return Found == std::end(CardActions)
+                   ? QAccessibleWidget::keyBindingsForAction(Name)
+                   : QStringList(CardActionKeys[Found - std::begin(CardActions)]);
+    }
+
+    void doAction(const QString& Name) override {
+        const int Card = Index();
+        if (Card < 0 || !IsCardAction(Name)) {
+            QAccessibleWidget::doAction(Name);
+            return;
+        }
+        if (Name == CardActions[0]) {
+            CardHand::BringToFront(*Form1, Card);
+        } else if (Name == CardActions[1]) {
+            CardHand::TurnBy(*Form1, Card, TurnStep);
+        } else if (Name == CardActions[2]) {
+            CardHand::TurnBy(*Form1, Card, -TurnStep);
+        }
+    }
+
+private:
+    static bool IsCardAction(const QString& Name) {
+        return std::find(std::begin(CardActions), std::end(CardActions), Name) !=
+               std::end(CardActions);
+    }
+    // The card's index on the running table; -1 for the hidden template.
+    int Index() const {
+        const auto* Card = static_cast<const RotImg::TRotateImage*>(widget());
+        const int Tag = Card->Tag();
+        return Form1 != nullptr && Tag >= 0 && Tag < Form1->FCardCount &&
+                       Form1->FCards[static_cast<std::size_t>(Tag)] == Card
+                   ? Tag
+                   : -1;
+    }
+};
+
+// Named by what it has to say, it speaks when it shows; it shows nothing on the screen.
+class TAnnouncementAccessible : public QAccessibleWidget {
+public:
+    explicit TAnnouncementAccessible(TAnnouncement* Announcement)
+        : QAccessibleWidget(Announcement, QAccessible::Notification) {}
+
+    QString text(QAccessible::Text Kind) const override {
+        return Kind == QAccessible::Name ? static_cast<const TAnnouncement*>(widget())->Said()
+                                         : QString();
+    }
+};
+
 QAccessibleInterface* CreateTableAccessible(const QString& ClassName, QObject* Object) {
     if (ClassName == QLatin1String(TTableSurface::staticMetaObject.className())) {
         return new TTableSurfaceAccessible(static_cast<QWidget*>(Object));
@@ -76,6 +201,12 @@ QAccessibleInterface* CreateTableAccessible(const QString& ClassName, QObject* O
     // reader names when it comes to the front.
     if (ClassName == QLatin1String(TForm1::staticMetaObject.className())) {
         return new QAccessibleWidget(static_cast<QWidget*>(Object), QAccessible::Window);
+    }
+    if (ClassName == QLatin1String(RotImg::TRotateImage::staticMetaObject.className())) {
+        return new TCardAccessible(static_cast<RotImg::TRotateImage*>(Object));
+    }
+    if (ClassName == QLatin1String(TAnnouncement::staticMetaObject.className())) {
+        return new TAnnouncementAccessible(static_cast<TAnnouncement*>(Object));
     }
     return nullptr;
 }
@@ -103,8 +234,21 @@ QString AngleText(long double Degrees, const QLocale& Locale) {
     return Locale.toString(Hundredths, 'f', QLocale::FloatingPointShortest);
 }
 
+TAnnouncement::TAnnouncement(QWidget* Parent) : QWidget(Parent) {
+    setObjectName(QStringLiteral("Annonce"));
+    hide();
+}
+
+void TAnnouncement::Say(const QString& Text) {
+    FText = Text;
+    // Told as shown, the notification is read; it stays hidden to the eye.
+    Notify(this, QAccessible::NameChanged);
+    Notify(this, QAccessible::ObjectShow);
+}
+
 TTableAccessibility::TTableAccessibility(TForm1& Form)
-    : QObject(&Form), FForm(Form), FChanges(static_cast<std::size_t>(Form.FCardCount), 0) {
+    : QObject(&Form), FForm(Form), FAnnouncement(new TAnnouncement(&Form)),
+      FChanges(static_cast<std::size_t>(Form.FCardCount), 0) {
     for (int Index = 0; Index < FForm.FCardCount; ++Index) {
         RotImg::TRotateImage* Card = FForm.FCards[static_cast<std::size_t>(Index)];
         Card->setAccessibleName(Deck::CardName(Index));
@@ -123,6 +267,7 @@ TTableAccessibility::TTableAccessibility(TForm1& Form)
         Describe(Index);
     }
     QAccessible::installActivationObserver(this);
+    WireAnnouncements();
 
     // Window-wide keys: they reach the window from either edit or the help text, and neither
     // edit sees them, so no typed text changes. A click of the button itself runs its handler,
@@ -133,6 +278,57 @@ TTableAccessibility::TTableAccessibility(TForm1& Form)
     auto* FanKey = new QShortcut(QKeySequence(Qt::Key_F5), &FForm);
     FanKey->setContext(Qt::WindowShortcut);
     connect(FanKey, &QShortcut::activated, FForm.bJeuEnEventail, &QAbstractButton::click);
+}
+
+void TTableAccessibility::Announce(const QString& Text) {
+    FAnnouncement->Say(Text);
+}
+
+// The keys that move no focus say what they did: Enter in either edit, and the two speed
+// buttons, whose keys F1 and F5 click them.
+void TTableAccessibility::WireAnnouncements() {
+    auto Inclined = [this, Previous = FForm.edInclinaison->OnKeyPress](Vcl::TObject* Sender,
+                                                                      QChar& Key) {
+        const bool Enter = Key == QChar(13);
+        if (Previous) {
+            Previous(Sender, Key); // a text that is no number ends here, in the error box
+        }
+        if (Enter) {
+            AnnounceIncline();
+        }
+    };
+    FForm.edInclinaison->OnKeyPress = Inclined;
+    FForm.edNumCarte->OnKeyPress = Inclined;
+    FForm.bAide->OnClick = [this, Previous = FForm.bAide->OnClick](Vcl::TObject* Sender) {
+        if (Previous) {
+            Previous(Sender);
+        }
+        Announce(FForm.RE1->Visible() ? QStringLiteral("Aide affichée")
+                                      : QStringLiteral("Aide masquée"));
+    };
+    FForm.bJeuEnEventail->OnClick = [this,
+                                     Previous = FForm.bJeuEnEventail->OnClick](Vcl::TObject* Sender) {
+        if (Previous) {
+            Previous(Sender);
+        }
+        Announce(QStringLiteral("Cartes en éventail"));
+    };
+}
+
+void TTableAccessibility::AnnounceIncline() {
+    const QString Number = FForm.edNumCarte->Text();
+    if (Number.isEmpty() || FForm.edInclinaison->Text().isEmpty()) {
+        return; // nothing was asked, nothing changed
+    }
+    // The handler has read the number already: it converts.
+    const long long Card = static_cast<long long>(Vcl::StrToInt(Number)) - 1;
+    if (Card < 0 || Card >= FForm.FCardCount) {
+        Announce(QStringLiteral("Aucune carte n°%1").arg(Number));
+        return;
+    }
+    const RotImg::TRotateImage* Target = FForm.FCards[static_cast<std::size_t>(Card)];
+    Announce(QStringLiteral("%1, inclinée à %2 degrés")
+                 .arg(Deck::CardName(static_cast<int>(Card)), AngleText(Target->Angle())));
 }
 
 TTableAccessibility::~TTableAccessibility() {
