@@ -14,6 +14,7 @@
 #include "app/Deck.h"
 #include "app/MainWindow.h"
 #include "app/TableSurface.h"
+#include "rotimg/RotImgAccessible.h"
 #include "vcl/SysUtils.h"
 
 namespace CardHand { // stand-in until the hand's own unit lands
@@ -103,7 +104,7 @@ public:
     QAccessibleInterface* childAt(int X, int Y) const override {
         const QPoint Global(X, Y);
         for (QWidget* Widget : ShownOnTable(widget())) {
-            if (qobject_cast<Vcl::TGraphicControl*>(Widget) == nullptr &&
+            if (qobject_cast<Vcl::TGraphicControl*>(Widget) == nullptr && Widget->isVisible() &&
                 Widget->rect().contains(Widget->mapFromGlobal(Global))) {
                 return QAccessible::queryAccessibleInterface(Widget);
             }
@@ -222,6 +223,9 @@ void Notify(QObject* Object, QAccessible::Event Type) {
 
 void InstallTableAccessibleFactory() {
     static const bool Installed = [] {
+        // The toolkit asks the factory installed last first: the table's, which makes the
+        // cards more than plain pictures, must come after the control's own.
+        RotImg::InstallAccessibleFactory();
         QAccessible::installFactory(CreateTableAccessible);
         return true;
     }();
@@ -403,7 +407,6 @@ void TTableAccessibility::Tell() {
         std::vector<int> Now = Stacking();
         if (Now != FStacking) {
             FStacking = std::move(Now);
-            Notify(FForm.TableSurface(), QAccessible::ObjectReorder);
             // Every card's place in the stack may have changed.
             for (unsigned char& Change : FChanges) {
                 Change |= Turned;

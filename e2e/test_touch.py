@@ -8,8 +8,9 @@ import time
 
 import pytest
 
-from cardtable_e2e import (CARD_COUNT, KING, arc, check_quarter_turn, check_slid,
+from cardtable_e2e import (CARD_COUNT, KING, arc, check_quarter_turn,
                            check_turn_way)
+from moves import check_moved
 from tuio import TouchScreen, osc_bundle, osc_message, share_of
 from xsession import require, wait_until
 
@@ -98,7 +99,7 @@ def test_one_finger_slides_the_card_it_touched_exactly(touch_table, pointer):
         pause()
     fingers.lift()
     after = table.changed(screen, "slid", "the touched king slides under the finger")
-    check_slid(table, before, table.cards(after, leave_out=[table.help_box()]), KING, offset)
+    check_moved(before, table.cards(after, leave_out=[table.help_box()]), KING, offset)
 
 
 def test_a_double_tap_brings_the_card_touched_to_the_front(touch_table):
