@@ -10,22 +10,13 @@
 #include <cmath>
 #include <utility>
 
-#include "app/ColorKey.h"
+#include "app/CardHand.h"
 #include "app/Deck.h"
+#include "app/FocusMark.h"
 #include "app/MainWindow.h"
 #include "app/TableSurface.h"
 #include "rotimg/RotImgAccessible.h"
 #include "vcl/SysUtils.h"
-
-namespace CardHand { // stand-in until the hand's own unit lands
-void BringToFront(TForm1& Form, int Card) {
-    Form.FCards[static_cast<std::size_t>(Card)]->BringToFront();
-}
-void TurnBy(TForm1& Form, int Card, long double Degrees) {
-    RotImg::TRotateImage* Control = Form.FCards[static_cast<std::size_t>(Card)];
-    Control->SetAngle(Control->Angle() + Degrees);
-}
-} // namespace CardHand
 
 namespace {
 
@@ -38,13 +29,14 @@ const QString CardActionKeys[] = {QStringLiteral("Home"), QStringLiteral("PgUp")
 constexpr long double TurnStep = 15; // degrees, counter-clockwise, as Page Up turns
 
 // The table's children that show something to a user, from the back of the stack to its front.
-// The hidden card template and the empty image take no part in the game: a reader walking the
-// table would meet them as nameless objects.
+// The hidden card template, the empty image and the focus mark take no part in the game: a
+// reader walking the table would meet them as nameless objects.
 QList<QWidget*> ShownOnTable(const QWidget* Table) {
     QList<QWidget*> Shown;
     for (QObject* Child : Table->children()) {
         auto* Widget = qobject_cast<QWidget*>(Child);
-        if (Widget == nullptr || Widget->isWindow() || qobject_cast<Vcl::TImage*>(Widget)) {
+        if (Widget == nullptr || Widget->isWindow() || qobject_cast<Vcl::TImage*>(Widget) ||
+            qobject_cast<TFocusMark*>(Widget)) {
             continue;
         }
         if (qobject_cast<Vcl::TGraphicControl*>(Widget) && Widget->isHidden()) {
@@ -64,25 +56,6 @@ QList<QWidget*> ShownOnTable(const QWidget* Table) {
         return CardA != nullptr && CardA->Tag() < CardB->Tag();
     });
     return Shown;
-}
-
-// The card the window shows at a point of the screen, by the colour key; -1 for none.
-int CardShownAt(QPoint Global) {
-    if (Form1 == nullptr) {
-        return -1;
-    }
-    const QPoint Local = Form1->mapFromGlobal(Global);
-    if (!Form1->rect().contains(Local)) {
-        return -1;
-    }
-    const std::optional<QRgb> Shown = ShownPixel(*Form1, Local);
-    if (!Shown) {
-        return -1;
-    }
-    const int Card = ColorKey::DecodeCardIndex(static_cast<std::uint8_t>(qRed(*Shown)),
-                                               static_cast<std::uint8_t>(qGreen(*Shown)),
-                                               static_cast<std::uint8_t>(qBlue(*Shown)));
-    return Card < Form1->FCardCount ? Card : -1;
 }
 
 class TTableSurfaceAccessible : public QAccessibleWidget {
@@ -110,8 +83,9 @@ public:
             }
         }
         const int Card = CardShownAt(Global);
-        return Card >= 0 ? QAccessible::queryAccessibleInterface(Form1->FCards[static_cast<std::size_t>(Card)])
-                         : nullptr;
+        return Card >= 0 && Form1 != nullptr
+                   ? QAccessible::queryAccessibleInterface(Form1->Hand().Card(Card))
+                   : nullptr;
     }
 
     int indexOfChild(const QAccessibleInterface* Child) const override {
@@ -158,11 +132,11 @@ public:
             return;
         }
         if (Name == CardActions[0]) {
-            CardHand::BringToFront(*Form1, Card);
+            Form1->Hand().BringToFront(Card, TCardHand::TBy::Reader);
         } else if (Name == CardActions[1]) {
-            CardHand::TurnBy(*Form1, Card, TurnStep);
+            Form1->Hand().Turn(Card, TurnStep, TCardHand::TBy::Reader);
         } else if (Name == CardActions[2]) {
-            CardHand::TurnBy(*Form1, Card, -TurnStep);
+            Form1->Hand().Turn(Card, -TurnStep, TCardHand::TBy::Reader);
         }
     }
 
@@ -175,10 +149,7 @@ private:
     int Index() const {
         const auto* Card = static_cast<const RotImg::TRotateImage*>(widget());
         const int Tag = Card->Tag();
-        return Form1 != nullptr && Tag >= 0 && Tag < Form1->FCardCount &&
-                       Form1->FCards[static_cast<std::size_t>(Tag)] == Card
-                   ? Tag
-                   : -1;
+        return Form1 != nullptr && Form1->Hand().IndexOf(Card) == Tag ? Tag : -1;
     }
 };
 

@@ -20,6 +20,17 @@ int LoadingScopes = 0;
 // The control that got the last left press keeps the pointer until the left button goes up.
 QPointer<TGraphicControl> LeftCapture;
 
+// The mouse event being handed on to a graphic control's handlers just now.
+const QMouseEvent* Delivering = nullptr;
+
+struct TDelivering {
+    explicit TDelivering(const QMouseEvent* Event) : Outer(Delivering) { Delivering = Event; }
+    ~TDelivering() { Delivering = Outer; }
+    TDelivering(const TDelivering&) = delete;
+    TDelivering& operator=(const TDelivering&) = delete;
+    const QMouseEvent* Outer;
+};
+
 // The graphic control the pointer is over in the window, or none over the bare surface or
 // over a windowed control.
 TGraphicControl* ControlAt(const QWidget* Any, const QPointF& Global) {
@@ -70,6 +81,12 @@ TColor BackgroundOf(const QWidget* Surface) {
 }
 
 } // namespace
+
+std::optional<QPointF> DeliveredScreenPosition() {
+    if (Delivering == nullptr)
+        return std::nullopt;
+    return Delivering->globalPosition();
+}
 
 TGraphicControl::TGraphicControl(QWidget* AOwner) : QWidget(AOwner) {
     // No background of its own: wherever Paint leaves a pixel alone, the parent shows through.
@@ -355,6 +372,7 @@ void TGraphicControl::mousePressEvent(QMouseEvent* Event) {
 // a left press makes that control the capture.
 void TGraphicControl::DeliverPress(QMouseEvent* Event, bool Double) {
     Event->accept();
+    const TDelivering Scope(Event);
     const auto Button = ButtonOf(Event->button());
     if (!Button)
         return;
@@ -377,6 +395,7 @@ void TGraphicControl::DeliverPress(QMouseEvent* Event, bool Double) {
 
 void TGraphicControl::mouseMoveEvent(QMouseEvent* Event) {
     Event->accept();
+    const TDelivering Scope(Event);
     TGraphicControl* Target = (Event->buttons() & Qt::LeftButton) && LeftCapture
                                   ? LeftCapture.data()
                                   : ControlAt(this, Event->globalPosition());
@@ -388,6 +407,7 @@ void TGraphicControl::mouseMoveEvent(QMouseEvent* Event) {
 
 void TGraphicControl::mouseReleaseEvent(QMouseEvent* Event) {
     Event->accept();
+    const TDelivering Scope(Event);
     const auto Button = ButtonOf(Event->button());
     if (!Button)
         return;

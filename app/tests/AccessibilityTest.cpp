@@ -162,14 +162,14 @@ void TestAccessibility::tableShowsTheCardsAndTheHelpOnly() {
     QVERIFY(!Children.contains(Form.RotateImage1));
     QVERIFY(!Children.contains(Form.Image1));
     QVERIFY(Children.contains(Form.RE1));
-    for (RotImg::TRotateImage* Card : Form.FCards)
+    for (RotImg::TRotateImage* Card : Form.Hand().Cards())
         QVERIFY(Children.contains(Card));
     QCOMPARE(Surface->indexOfChild(Accessible(Form.RotateImage1)), -1);
     // Asked for a point, the table answers the card a user sees there.
-    const QPoint King = Form.FCards[4]->mapToGlobal(Form.FCards[4]->rect().center());
+    const QPoint King = Form.Hand().Card(4)->mapToGlobal(Form.Hand().Card(4)->rect().center());
     QAccessibleInterface* There = Surface->childAt(King.x(), King.y());
     QVERIFY(There != nullptr);
-    QCOMPARE(There->object(), Form.FCards[4]);
+    QCOMPARE(There->object(), Form.Hand().Card(4));
 }
 
 void TestAccessibility::cardsArePicturesNamedAfterTheirCards() {
@@ -177,9 +177,9 @@ void TestAccessibility::cardsArePicturesNamedAfterTheirCards() {
     TForm1& Form = Table.Form();
     const QStringList Names{"As de pique", "Dix de cœur", "Valet de trèfle", "Dame de cœur",
                             "Roi de cœur"};
-    QCOMPARE(Form.FCardCount, Names.size());
-    for (int Index = 0; Index < Form.FCardCount; ++Index) {
-        RotImg::TRotateImage* Card = Form.FCards[static_cast<std::size_t>(Index)];
+    QCOMPARE(Form.Hand().Count(), Names.size());
+    for (int Index = 0; Index < Form.Hand().Count(); ++Index) {
+        RotImg::TRotateImage* Card = Form.Hand().Card(Index);
         QAccessibleInterface* Interface = Accessible(Card);
         QCOMPARE(Interface->role(), QAccessible::Graphic);
         QCOMPARE(Interface->text(QAccessible::Name), Names[Index]);
@@ -255,7 +255,7 @@ void TestAccessibility::inclinedCardIsDescribedByItsAngle() {
     QLocale::setDefault(locale);
     TTableDriver Table;
     TForm1& Form = Table.Form();
-    RotImg::TRotateImage* Jack = Form.FCards[2];
+    RotImg::TRotateImage* Jack = Form.Hand().Card(2);
     TAccessibilityProbe Probe;
     Form.edNumCarte->setText(QStringLiteral("3"));
     Form.edInclinaison->setText(typed);
@@ -272,14 +272,14 @@ void TestAccessibility::inclinedCardIsDescribedByItsAngle() {
     QCOMPARE(Told.front().Description, Expected);
     // No other card changed, so no other card is told of.
     for (int Index : {0, 1, 3, 4}) {
-        QVERIFY(Probe.Of(QAccessible::DescriptionChanged, Form.FCards[Index]).empty());
+        QVERIFY(Probe.Of(QAccessible::DescriptionChanged, Form.Hand().Cards()[Index]).empty());
     }
 }
 
 void TestAccessibility::slidCardTellsItsNewPlace() {
     TTableDriver Table;
     TForm1& Form = Table.Form();
-    RotImg::TRotateImage* King = Form.FCards[4];
+    RotImg::TRotateImage* King = Form.Hand().Card(4);
     const QPoint Left(King->Left(), King->Top());
     TAccessibilityProbe Probe;
     const QPoint Grip = OnCardAtStart(Table, 4);
@@ -310,7 +310,7 @@ void TestAccessibility::broughtToFrontTellsTheStack() {
     const QStringList Stacks{"derrière 4 cartes", "au premier plan", "derrière 3 cartes",
                              "derrière 2 cartes", "derrière 1 carte"};
     for (int Index = 0; Index < 5; ++Index) {
-        RotImg::TRotateImage* Card = Form.FCards[static_cast<std::size_t>(Index)];
+        RotImg::TRotateImage* Card = Form.Hand().Card(Index);
         const QString Described = Accessible(Card)->text(QAccessible::Description);
         QVERIFY2(Described.endsWith(QStringLiteral(", ") + Stacks[Index]), qPrintable(Described));
         // The ace stays behind four cards: it is not told of.
@@ -320,14 +320,14 @@ void TestAccessibility::broughtToFrontTellsTheStack() {
     // The table's children keep their places: the cards in the deck's order, then the help.
     QAccessibleInterface* Surface = Accessible(Form.TableSurface());
     for (int Index = 0; Index < 5; ++Index)
-        QCOMPARE(Surface->child(Index)->object(), Form.FCards[static_cast<std::size_t>(Index)]);
+        QCOMPARE(Surface->child(Index)->object(), Form.Hand().Card(Index));
     QCOMPARE(Surface->child(5)->object(), Form.RE1);
 
     // The front card brought to the front again changes nothing and tells nothing.
     Probe.Clear();
     Table.DoubleClick(OnCardAtStart(Table, 1));
     Settle();
-    QVERIFY(Probe.Of(QAccessible::DescriptionChanged, Form.FCards[1]).empty());
+    QVERIFY(Probe.Of(QAccessible::DescriptionChanged, Form.Hand().Card(1)).empty());
 }
 
 void TestAccessibility::readerComingLaterFindsTheTableAsItIs() {
@@ -335,25 +335,25 @@ void TestAccessibility::readerComingLaterFindsTheTableAsItIs() {
     TForm1& Form = Table.Form();
     // Without a reader, a fan, then the jack brought to the front.
     QTest::keyClick(Form.edInclinaison, Qt::Key_F5);
-    Form.FCards[2]->BringToFront();
+    Form.Hand().Card(2)->BringToFront();
     Settle();
     TAccessibilityProbe Probe;
     Settle();
     const Fan::TCentre Centre =
         Fan::Centre(Form.Width(), Form.Height(), Form.StatusBar1->height(), Form.Panel2->height());
-    for (int Index = 0; Index < Form.FCardCount; ++Index) {
-        const Fan::TPlace Place = Fan::Place(Centre, Index, Form.FCardCount);
-        const QString Described = Accessible(Form.FCards[static_cast<std::size_t>(Index)])
-                                      ->text(QAccessible::Description);
+    for (int Index = 0; Index < Form.Hand().Count(); ++Index) {
+        const Fan::TPlace Place = Fan::Place(Centre, Index, Form.Hand().Count());
+        const QString Described =
+            Accessible(Form.Hand().Card(Index))->text(QAccessible::Description);
         QVERIFY2(Described.startsWith(QStringLiteral("Inclinée à %1 degrés, en x = %2 y = %3, ")
                                           .arg(AngleText(Place.Angle))
                                           .arg(Place.Left)
                                           .arg(Place.Top)),
                  qPrintable(Described));
         // It reads every card afresh: the moves before it came are no news to it.
-        QVERIFY(Probe.Of(QAccessible::LocationChanged, Form.FCards[Index]).empty());
+        QVERIFY(Probe.Of(QAccessible::LocationChanged, Form.Hand().Cards()[Index]).empty());
     }
-    QVERIFY(Accessible(Form.FCards[2])
+    QVERIFY(Accessible(Form.Hand().Card(2))
                 ->text(QAccessible::Description)
                 .endsWith(QStringLiteral("au premier plan")));
 }
@@ -413,9 +413,9 @@ void TestAccessibility::speedButtonKeysWorkFromEitherEdit() {
         QVERIFY(!Form.RE1->isVisible());
         const Fan::TCentre Centre = Fan::Centre(Form.Width(), Form.Height(),
                                                 Form.StatusBar1->height(), Form.Panel2->height());
-        for (int Index = 0; Index < Form.FCardCount; ++Index) {
-            const Fan::TPlace Place = Fan::Place(Centre, Index, Form.FCardCount);
-            const RotImg::TRotateImage* Card = Form.FCards[static_cast<std::size_t>(Index)];
+        for (int Index = 0; Index < Form.Hand().Count(); ++Index) {
+            const Fan::TPlace Place = Fan::Place(Centre, Index, Form.Hand().Count());
+            const RotImg::TRotateImage* Card = Form.Hand().Card(Index);
             QCOMPARE(QPoint(Card->Left(), Card->Top()), QPoint(Place.Left, Place.Top));
             QCOMPARE(double(Card->Angle()), double(Place.Angle));
             // Turned, moved and raised, each card is told of once, in its place in the fan.
@@ -454,7 +454,7 @@ void TestAccessibility::cardActionsTurnAndRaiseTheCard() {
     QFETCH(QString, stack);
     TTableDriver Table;
     TForm1& Form = Table.Form();
-    RotImg::TRotateImage* Card = Form.FCards[static_cast<std::size_t>(card)];
+    RotImg::TRotateImage* Card = Form.Hand().Card(card);
     QAccessibleActionInterface* Actions = Accessible(Card)->actionInterface();
     QVERIFY(Actions != nullptr);
     const QStringList Offered = Actions->actionNames();
@@ -492,7 +492,7 @@ void TestAccessibility::objectAtAPointIsTheCardShownThere() {
             QAccessibleInterface* There = Surface->childAt(Global.x(), Global.y());
             QObject* Seen = There != nullptr ? There->object() : nullptr;
             QObject* Wanted =
-                Expected >= 0 ? Form.FCards[static_cast<std::size_t>(Expected)] : nullptr;
+                Expected >= 0 ? Form.Hand().Card(Expected) : nullptr;
             QVERIFY2(Seen == Wanted, qPrintable(QStringLiteral("at %1, %2: card %3 shown")
                                                     .arg(X)
                                                     .arg(Y)
