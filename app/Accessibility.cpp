@@ -281,6 +281,13 @@ void TTableAccessibility::WireAnnouncements() {
         Announce(FForm.RE1->Visible() ? QStringLiteral("Aide affichée")
                                       : QStringLiteral("Aide masquée"));
     };
+    connect(&FForm.Hand(), &TCardHand::Acted, this,
+            [this](int Index, TCardHand::TAction What, TCardHand::TBy By) {
+                // A drag acts on every move, and its user sees the card.
+                if (By == TCardHand::TBy::Keys || By == TCardHand::TBy::Reader) {
+                    AnnounceAct(Index, static_cast<int>(What));
+                }
+            });
     FForm.bJeuEnEventail->OnClick = [this,
                                      Previous = FForm.bJeuEnEventail->OnClick](Vcl::TObject* Sender) {
         if (Previous) {
@@ -288,6 +295,26 @@ void TTableAccessibility::WireAnnouncements() {
         }
         Announce(QStringLiteral("Cartes en éventail"));
     };
+}
+
+// What a key or a reader's action did to a card is said at once: the toolkit's bridge hands a
+// reader a changed description as the object, not the text, so a reader cannot speak that.
+void TTableAccessibility::AnnounceAct(int Index, int What) {
+    const RotImg::TRotateImage* Card = FForm.Hand().Card(Index);
+    if (Card == nullptr) {
+        return;
+    }
+    switch (static_cast<TCardHand::TAction>(What)) {
+    case TCardHand::TAction::Turned:
+        Announce(QStringLiteral("Inclinée à %1 degrés").arg(AngleText(Card->Angle())));
+        break;
+    case TCardHand::TAction::Slid:
+        Announce(QStringLiteral("En x = %1 y = %2").arg(Card->Left()).arg(Card->Top()));
+        break;
+    case TCardHand::TAction::BroughtToFront:
+        Announce(QStringLiteral("Au premier plan"));
+        break;
+    }
 }
 
 void TTableAccessibility::AnnounceIncline() {

@@ -66,6 +66,7 @@ private:
 
     void WireAnnouncements();
     void AnnounceIncline();
+    void AnnounceAct(int Index, int What); // What: a TCardHand::TAction
 
     TForm1& FForm;
     TAnnouncement* FAnnouncement;

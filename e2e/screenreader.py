@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: MIT
-"""The desktop's screen reader, Orca, run on a private session with its speech switched off:
-it still writes each utterance it would speak into its debug log, which is read back here."""
+"""The desktop's screen reader, Orca, run on a private session with speech on but no speech
+server to speak through: it writes each utterance it would speak into its debug log, which is
+read back here. (Switched off with --disable speech, it would also drop every message it
+presents of its own accord, such as a focused object's new description.)"""
 
 import os
 import re
@@ -13,14 +15,20 @@ from xsession import CheckFailed, require, start_logged, stop_process, wait_unti
 # Orca refuses to start while another Orca of the same user runs anywhere on the machine, and
 # names itself "orca" so that every later one refuses too: parallel runs, or a user's own reader,
 # would stop one another. This starts the installed Orca as it is, with only that check taken
-# out and its process left under the interpreter's name.
+# out, its process left under the interpreter's name, and its debug log written line by line
+# (it would otherwise keep kilobytes of it back until it ends). It is given no speech server to
+# load, so it neither starts the machine's speech service nor makes a sound.
 _LAUNCHER = """
-import runpy, sys
-orca = runpy.run_path(sys.argv[1], run_name="orca_launcher")
-orca["otherOrcas"] = lambda: []
-orca["setProcessName"] = lambda name: None
+import builtins, runpy, sys
+from orca import settings
+settings.speechServerFactory = "none"
+settings.speechFactoryModules = []
+main = runpy.run_path(sys.argv[1], run_name="orca_launcher")["main"]
+main.__globals__.update(
+    otherOrcas=lambda: [], setProcessName=lambda name: None,
+    open=lambda path, mode="r": builtins.open(path, mode, buffering=1, encoding="utf-8"))
 sys.argv = ["orca", *sys.argv[2:]]
-sys.exit(orca["main"]())
+sys.exit(main())
 """
 
 # One line of Orca's debug log per utterance: a time, then the text in quotes, then the voice.
@@ -46,13 +54,14 @@ class ScreenReader:
         orca = shutil.which("orca")
         require(orca, "Orca is installed", "orca on PATH (scripts/install-deps installs it)",
                 "nothing")
+        # Fresh preferences each time: Orca writes back what it ran with.
         home = os.path.join(self.log_dir, "orca-home")
-        os.makedirs(home, exist_ok=True)
+        shutil.rmtree(home, ignore_errors=True)
+        os.makedirs(home)
         environment = dict(self.environment, HOME=home, XDG_CONFIG_HOME=home,
                            XDG_DATA_HOME=home, XDG_CACHE_HOME=home)
         self.process = start_logged(
-            [sys.executable, "-I", "-c", _LAUNCHER, orca, "--disable", "speech",
-             "--disable", "braille", "--disable", "main-window", "--disable", "splash-window",
+            [sys.executable, "-I", "-c", _LAUNCHER, orca, "--disable", "braille", "--disable", "main-window", "--disable", "splash-window",
              "--user-prefs", os.path.join(home, "prefs"), "--debug-file", self.debug_log],
             os.path.join(self.log_dir, "orca.log"), env=environment)
         return self

@@ -166,7 +166,8 @@ def test_orca_speaks_what_the_keys_do(spoken_table):
          "Enter in the card number's edit is answered")
     step(["Tab", "Tab"], "As de pique", "Tab from the help text lands on the ace, named")
     step(["Page_Up"], "Inclinée à 15 degrés", "Page Up turns the ace, and its angle is said")
-    step(["Home"], "au premier plan", "Home brings the ace to the front, and that is said")
+    step(["Right"], "En x = 31 y = 80", "Right slides the ace one unit, and its place is said")
+    step(["Home"], "Au premier plan", "Home brings the ace to the front, and that is said")
     step(["F5"], "Cartes en éventail", "F5 lays out the fan, and that is said")
     step(["F1"], "Aide affichée", "F1 shows the help again, and that is said")
     with open(orca.debug_log + ".spoken", "w") as kept:

@@ -4,6 +4,7 @@
 // descriptions and the events that keep a reader up to date; and the keys of the two speed
 // buttons, which never take the focus.
 #include <QAccessible>
+#include <QApplication>
 #include <QLocale>
 #include <QTest>
 
@@ -43,6 +44,7 @@ private slots:
     void objectAtAPointIsTheCardShownThere();
     void keysThatMoveNoFocusAreAnnounced_data();
     void keysThatMoveNoFocusAreAnnounced();
+    void keysAndActionsOnACardAreAnnouncedDragsAreNot();
 };
 
 namespace {
@@ -544,6 +546,41 @@ void TestAccessibility::keysThatMoveNoFocusAreAnnounced() {
     QCOMPARE(Shown.front().Name, said);
     QVERIFY(!Announcement->isVisible());
     QCOMPARE(Form.edNumCarte->text(), number);
+}
+
+void TestAccessibility::keysAndActionsOnACardAreAnnouncedDragsAreNot() {
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    auto* Announcement = Form.findChild<TAnnouncement*>();
+    Form.Hand().SetFocused(0);
+    TAccessibilityProbe Probe;
+    const auto Said = [&] {
+        QStringList Texts;
+        for (const auto& Event : Probe.Of(QAccessible::ObjectShow, Announcement))
+            Texts << Event.Name;
+        Probe.Clear();
+        return Texts;
+    };
+    QWidget* Focused = QApplication::focusWidget();
+    QCOMPARE(Focused, Form.Hand().Card(0));
+    QTest::keyClick(Focused, Qt::Key_PageUp);
+    QCOMPARE(Said(), QStringList{"Inclinée à 15 degrés"});
+    QTest::keyClick(Focused, Qt::Key_PageDown, Qt::ShiftModifier);
+    QCOMPARE(Said(), QStringList{"Inclinée à 14 degrés"});
+    QTest::keyClick(Focused, Qt::Key_Right);
+    QCOMPARE(Said(), QStringList{"En x = 31 y = 80"});
+    QTest::keyClick(Focused, Qt::Key_Home);
+    QCOMPARE(Said(), QStringList{"Au premier plan"});
+    Accessible(Form.Hand().Card(2))->actionInterface()->doAction(QStringLiteral("Tourner à droite"));
+    QCOMPARE(Said(), QStringList{"Inclinée à -15 degrés"});
+    // Whoever drags the king with the mouse sees it move: nothing is said.
+    const QPoint Grip = OnCardAtStart(Table, 4);
+    Table.Press(Grip);
+    Table.Move(Grip + QPoint(10, 5));
+    Table.Release(Grip + QPoint(10, 5));
+    Settle();
+    QCOMPARE(Said(), QStringList());
 }
 
 CARDTABLE_TEST_MAIN(TestAccessibility)
