@@ -19,6 +19,7 @@
 #include "app/ColorKey.h"
 #include "app/Deck.h"
 #include "app/Fan.h"
+#include "app/TableTouch.h"
 #include "vcl/SysUtils.h"
 
 TForm1* Form1 = nullptr;
@@ -173,6 +174,7 @@ void TForm1::WireHands() {
                     ShowCardStatus(Index);
                 }
             });
+    new TTableTouch(*Table, *RE1, *FHand);
 }
 
 void TForm1::ShowCardStatus(int Index) {
