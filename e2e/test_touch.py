@@ -8,8 +8,8 @@ import time
 
 import pytest
 
-from cardtable_e2e import (CARD_COUNT, KING, arc, check_quarter_turn,
-                           check_turn_way)
+from cardtable_e2e import (CARD_COUNT, KING, PICTURE, arc, check_turn_way,
+                           turned_rect_contains)
 from moves import check_moved
 from tuio import TouchScreen, osc_bundle, osc_message, share_of
 from xsession import require, wait_until
@@ -136,10 +136,10 @@ def test_two_fingers_twisting_on_a_card_turn_it(touch_table):
     before = table.cards(screen, leave_out=[table.help_box()])
     centre = table.middle(KING)
     radius = 40
-    # Both fingers on the king, on a line through its middle, turned a quarter clockwise.
-    steps = 18
-    ahead = arc(table, centre, radius, 0, 90, steps)
-    behind = arc(table, centre, radius, 180, 270, steps)
+    # Both fingers on the king, on a line through its middle, which turns 30° clockwise.
+    steps = 10
+    ahead = arc(table, centre, radius, 0, 30, steps)
+    behind = arc(table, centre, radius, 180, 210, steps)
     for (ax, ay), (bx, by) in zip(ahead, behind):
         fingers.touch({1: (ax - table.origin[0], ay - table.origin[1]),
                        2: (bx - table.origin[0], by - table.origin[1])})
@@ -147,12 +147,21 @@ def test_two_fingers_twisting_on_a_card_turn_it(touch_table):
     fingers.lift()
     after_screen = table.changed(screen, "twisted", "the king turns under two fingers")
     after = table.cards(after_screen, leave_out=[table.help_box()])
-    check_quarter_turn(table, before, after, KING)
-    check_turn_way(table, after[KING], KING, clockwise=True)
+    king = after[KING]
+    check_turn_way(table, king, KING, clockwise=True)
+    # The whole picture, turned 30° clockwise about the king's middle.
+    off = [p for p in king if not turned_rect_contains(centre, -30, p, 2)]
+    require(not off, "the king lies turned 30° clockwise about its middle",
+            "every king pixel on that turned picture", f"{len(off)} px off it")
+    area = PICTURE[0] * PICTURE[1]
+    require(len(king) >= 0.9 * area, "the king shows whole", f"at least 90% of {area} px",
+            len(king))
+    # Elsewhere the other cards keep their pixels (the king's grey outline carries no card).
     for other in range(CARD_COUNT - 1):
-        require(all(after[other].get(p) == c for p, c in before[other].items()
-                    if p not in after[KING] and p not in before[KING]),
-                f"card {other} stays as it was", "unchanged", "changed")
+        changed = [p for p, c in before[other].items() if after[other].get(p) != c
+                   and not turned_rect_contains(centre, -30, p, 2)]
+        require(not changed, f"card {other} stays as it was", "unchanged",
+                f"{len(changed)} px changed, e.g. {sorted(changed)[:3]}")
 
 
 def test_a_tap_on_a_button_works_as_a_click(touch_table):
