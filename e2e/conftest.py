@@ -12,7 +12,7 @@ import pytest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from accessibility_e2e import AccessibilityBus, Reader  # noqa: E402
+from accessibility_e2e import CARD_NAMES, AccessibilityBus, start_accessible  # noqa: E402
 from cardtable_e2e import CLIENT_SIZE, Table  # noqa: E402
 from screenreader import ScreenReader  # noqa: E402
 from tuio import TouchScreen, free_port  # noqa: E402
@@ -20,7 +20,6 @@ from xsession import XSession, exit_on_signals, require, wait_until  # noqa: E40
 
 SCREEN = (1280, 800)
 WAIT = 15.0
-CARD_NAMES = ["As de pique", "Dix de cœur", "Valet de trèfle", "Dame de cœur", "Roi de cœur"]
 
 
 def pytest_addoption(parser):
@@ -134,18 +133,10 @@ class AccessibleTable:
 
 @pytest.fixture
 def accessible_table(accessibility_bus, pyatspi, x_session, program):
-    x_session.start_program(program, {**accessibility_bus.environment(),
-                                      "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
-    reader = Reader(pyatspi, x_session.program.pid)
-    frames = wait_until(reader.window, WAIT, 0.1)
-    require(frames, "the card table joins the desktop's accessibility tree",
-            "its window over AT-SPI", f"nothing\n{x_session.program_output()}")
-    reader.until(lambda: len([o for o in reader.everything(frames[0])
-                              if o.getRole() == pyatspi.ROLE_IMAGE]) >= len(CARD_NAMES),
-                 "the cards are in the tree", "five pictures", lambda: "fewer")
+    reader, frame = start_accessible(x_session, accessibility_bus, pyatspi, program)
     window = wait_until(x_session.visible_windows, WAIT)[0]
     focus_without_pointer(x_session, window)
-    yield AccessibleTable(x_session, reader, frames[0], window)
+    yield AccessibleTable(x_session, reader, frame, window)
     x_session.close(window)
     require(x_session.wait_for_exit(WAIT) == 0, "closing the window ends the program",
             "exit status 0", x_session.program_output())
