@@ -203,6 +203,11 @@ void InstallTableAccessibleFactory() {
     (void)Installed;
 }
 
+const QString CardUsage = QStringLiteral(
+    "Les flèches la ripent, de 10 avec Maj ; Page précédente et Page suivante la tournent de "
+    "15 degrés, de 1 avec Maj ; Origine ou Espace l'amène au premier plan. Au doigt : un doigt "
+    "la ripe, deux doigts la tournent, deux appuis rapides l'amènent au premier plan.");
+
 QString AngleText(long double Degrees, const QLocale& Locale) {
     // Adding zero turns a rounded -0 into 0, which a reader says without a sign.
     const double Hundredths = std::round(static_cast<double>(Degrees) * 100.0) / 100.0 + 0.0;
@@ -356,11 +361,12 @@ QString TTableAccessibility::Description(int Index) const {
     const QString Stack = Above <= 0   ? QStringLiteral("au premier plan")
                           : Above == 1 ? QStringLiteral("derrière 1 carte")
                                        : QStringLiteral("derrière %1 cartes").arg(Above);
-    return QStringLiteral("Inclinée à %1 degrés, en x = %2 y = %3, %4")
+    // Then how a hand acts on it, for whoever meets the card by the keyboard or by touch.
+    return QStringLiteral("Inclinée à %1 degrés, en x = %2 y = %3, %4. %5")
         .arg(AngleText(Card->Angle()))
         .arg(Card->Left())
         .arg(Card->Top())
-        .arg(Stack);
+        .arg(Stack, CardUsage);
 }
 
 void TTableAccessibility::Describe(int Index) {

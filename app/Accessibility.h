@@ -76,6 +76,9 @@ private:
     bool FTellPending = false;
 };
 
+// What a card's description says, after its state, of the keys and fingers that act on it.
+extern const QString CardUsage;
+
 // An angle in degrees as the locale writes numbers, to the hundredth of a degree.
 QString AngleText(long double Degrees, const QLocale& Locale = QLocale());
 

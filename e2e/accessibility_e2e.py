@@ -159,8 +159,14 @@ class Reader:
         require(wait_until(pumped, WAIT, 0.05), what, expected, seen())
 
 
+# What every card's description ends with: the keys and the fingers that act on it.
+USAGE = ("Les flèches la ripent, de 10 avec Maj ; Page précédente et Page suivante la tournent "
+         "de 15 degrés, de 1 avec Maj ; Origine ou Espace l'amène au premier plan. Au doigt : un "
+         "doigt la ripe, deux doigts la tournent, deux appuis rapides l'amènent au premier plan.")
+
+
 def description(angle, left, top, stack):
-    return f"Inclinée à {angle:g} degrés, en x = {left} y = {top}, {stack}"
+    return f"Inclinée à {angle:g} degrés, en x = {left} y = {top}, {stack}. {USAGE}"
 
 
 def check_tree(reader, frame, session, window):

@@ -49,6 +49,12 @@ private slots:
 
 namespace {
 
+// What every card's description ends with: the keys and the fingers that act on it.
+const QString Usage = QStringLiteral(
+    "Les flèches la ripent, de 10 avec Maj ; Page précédente et Page suivante la tournent de 15 "
+    "degrés, de 1 avec Maj ; Origine ou Espace l'amène au premier plan. Au doigt : un doigt la "
+    "ripe, deux doigts la tournent, deux appuis rapides l'amènent au premier plan.");
+
 QAccessibleInterface* Accessible(QObject* Object) {
     return QAccessible::queryAccessibleInterface(Object);
 }
@@ -190,9 +196,10 @@ void TestAccessibility::cardsArePicturesNamedAfterTheirCards() {
                               : Index == 3 ? QStringLiteral("derrière 1 carte")
                                            : QStringLiteral("derrière %1 cartes").arg(4 - Index);
         QCOMPARE(Interface->text(QAccessible::Description),
-                 QStringLiteral("Inclinée à 0 degrés, en x = %1 y = 80, %2")
-                     .arg(Card->Left())
-                     .arg(Stack));
+                 QStringLiteral("Inclinée à 0 degrés, en x = %1 y = 80, %2. ")
+                         .arg(Card->Left())
+                         .arg(Stack) +
+                     Usage);
     }
 }
 
@@ -264,10 +271,11 @@ void TestAccessibility::inclinedCardIsDescribedByItsAngle() {
     Table.Enter(Form.edInclinaison);
     Settle();
     const QString Expected =
-        QStringLiteral("Inclinée à %1 degrés, en x = %2 y = %3, derrière 2 cartes")
+        QStringLiteral("Inclinée à %1 degrés, en x = %2 y = %3, derrière 2 cartes. ")
             .arg(said)
             .arg(Jack->Left())
-            .arg(Jack->Top());
+            .arg(Jack->Top()) +
+        Usage;
     QCOMPARE(Accessible(Jack)->text(QAccessible::Description), Expected);
     const auto Told = Probe.Of(QAccessible::DescriptionChanged, Jack);
     QVERIFY2(Told.size() == 1, qPrintable(Names(Told)));
@@ -291,9 +299,10 @@ void TestAccessibility::slidCardTellsItsNewPlace() {
     Settle();
     QCOMPARE(QPoint(King->Left(), King->Top()), Left + QPoint(10, 5));
     const QString Expected =
-        QStringLiteral("Inclinée à 0 degrés, en x = %1 y = %2, au premier plan")
+        QStringLiteral("Inclinée à 0 degrés, en x = %1 y = %2, au premier plan. ")
             .arg(Left.x() + 10)
-            .arg(Left.y() + 5);
+            .arg(Left.y() + 5) +
+        Usage;
     QCOMPARE(Accessible(King)->text(QAccessible::Description), Expected);
     QCOMPARE(Probe.Of(QAccessible::LocationChanged, King).size(), std::size_t{1});
     const auto Told = Probe.Of(QAccessible::DescriptionChanged, King);
@@ -314,7 +323,9 @@ void TestAccessibility::broughtToFrontTellsTheStack() {
     for (int Index = 0; Index < 5; ++Index) {
         RotImg::TRotateImage* Card = Form.Hand().Card(Index);
         const QString Described = Accessible(Card)->text(QAccessible::Description);
-        QVERIFY2(Described.endsWith(QStringLiteral(", ") + Stacks[Index]), qPrintable(Described));
+        QVERIFY2(
+            Described.endsWith(QStringLiteral(", ") + Stacks[Index] + QStringLiteral(". ") + Usage),
+            qPrintable(Described));
         // The ace stays behind four cards: it is not told of.
         QCOMPARE(Probe.Of(QAccessible::DescriptionChanged, Card).size(),
                  std::size_t{Index == 0 ? 0u : 1u});
@@ -357,7 +368,7 @@ void TestAccessibility::readerComingLaterFindsTheTableAsItIs() {
     }
     QVERIFY(Accessible(Form.Hand().Card(2))
                 ->text(QAccessible::Description)
-                .endsWith(QStringLiteral("au premier plan")));
+                .endsWith(QStringLiteral("au premier plan. ") + Usage));
 }
 
 void TestAccessibility::angleIsWrittenAsTheLocaleWritesNumbers_data() {

@@ -358,7 +358,11 @@ QString StaleDescription(TForm1& Form) {
                 std::count(Form.Hand().Cards().begin(), Form.Hand().Cards().end(), Stack[At]) > 0
                     ? 1
                     : 0;
-        const QString Said = Card->accessibleDescription();
+        // Its state, then how a hand acts on it.
+        const QString Described = Card->accessibleDescription();
+        const QString Tail = QStringLiteral(". ") + CardUsage;
+        const QString Said =
+            Described.endsWith(Tail) ? Described.chopped(Tail.size()) : Described + Tail;
         const QString Place = QStringLiteral("Inclinée à %1 degrés, en x = %2 y = %3, ")
                                   .arg(AngleText(Card->Angle()))
                                   .arg(Card->Left())
