@@ -4,7 +4,7 @@ session, acted on through AT-SPI as a reader acts, and heard through Orca's own 
 speaks."""
 
 from cardtable_e2e import CLIENT_PLACE, CLIENT_SIZE, decode_card_index
-from accessibility_e2e import CARD_NAMES
+from accessibility_e2e import CARD_NAMES, description
 from screenreader import utterances
 from xsession import require
 
@@ -23,10 +23,6 @@ def test_utterances_are_read_from_orcas_log():
            "20:27:00.527344 - SPEECH: Last spoke 0.0650 seconds ago\n")
     assert utterances(log) == ["Table de cartes frame.", "tab ", "l'angle", "ÉVENTAIL",
                                "two\nlines."]
-
-
-def description(angle, left, top, stack):
-    return f"Inclinée à {angle:g} degrés, en x = {left} y = {top}, {stack}"
 
 
 def actions_of(card):

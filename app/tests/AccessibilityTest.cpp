@@ -478,8 +478,10 @@ void TestAccessibility::cardActionsTurnAndRaiseTheCard() {
     Settle();
     QCOMPARE(double(Card->Angle()), angle);
     const QString Described = Accessible(Card)->text(QAccessible::Description);
-    QVERIFY2(Described.startsWith(QStringLiteral("Inclinée à %1 degrés").arg(angle)) &&
-                 Described.endsWith(stack),
+    QVERIFY2(Described.startsWith(QStringLiteral("Inclinée à %1 degrés, en x = %2 y = 80, %3.")
+                                      .arg(angle)
+                                      .arg(Card->Left())
+                                      .arg(stack)),
              qPrintable(Described));
     QCOMPARE(Probe.Of(QAccessible::DescriptionChanged, Card).size(), std::size_t{1});
     // The hidden template is no card: it offers none of them.
