@@ -10,7 +10,6 @@
 #include <cmath>
 #include <utility>
 
-#include "app/CardHand.h"
 #include "app/Deck.h"
 #include "app/FocusMark.h"
 #include "app/MainWindow.h"
@@ -28,7 +27,7 @@ const QString CardActionKeys[] = {QStringLiteral("Home"), QStringLiteral("PgUp")
                                   QStringLiteral("PgDown")};
 constexpr long double TurnStep = 15; // degrees, counter-clockwise, as Page Up turns
 
-// The table's children that show something to a user, from the back of the stack to its front.
+// The table's children that show something to a user, the cards first in the deck's order.
 // The hidden card template, the empty image and the focus mark take no part in the game: a
 // reader walking the table would meet them as nameless objects.
 QList<QWidget*> ShownOnTable(const QWidget* Table) {
@@ -290,7 +289,7 @@ void TTableAccessibility::WireAnnouncements() {
             [this](int Index, TCardHand::TAction What, TCardHand::TBy By) {
                 // A drag acts on every move, and its user sees the card.
                 if (By == TCardHand::TBy::Keys || By == TCardHand::TBy::Reader) {
-                    AnnounceAct(Index, static_cast<int>(What));
+                    AnnounceAct(Index, What);
                 }
             });
     FForm.bJeuEnEventail->OnClick = [this,
@@ -304,12 +303,12 @@ void TTableAccessibility::WireAnnouncements() {
 
 // What a key or a reader's action did to a card is said at once: the toolkit's bridge hands a
 // reader a changed description as the object, not the text, so a reader cannot speak that.
-void TTableAccessibility::AnnounceAct(int Index, int What) {
+void TTableAccessibility::AnnounceAct(int Index, TCardHand::TAction What) {
     const RotImg::TRotateImage* Card = FForm.Hand().Card(Index);
     if (Card == nullptr) {
         return;
     }
-    switch (static_cast<TCardHand::TAction>(What)) {
+    switch (What) {
     case TCardHand::TAction::Turned:
         Announce(QStringLiteral("Inclinée à %1 degrés").arg(AngleText(Card->Angle())));
         break;
@@ -330,7 +329,7 @@ void TTableAccessibility::AnnounceIncline() {
     // The handler has read the number already: it converts.
     const long long Card = static_cast<long long>(Vcl::StrToInt(Number)) - 1;
     if (Card < 0 || Card >= FForm.FCardCount) {
-        Announce(QStringLiteral("Aucune carte n°%1").arg(Number));
+        Announce(QStringLiteral("Aucune carte n°%1").arg(Card + 1));
         return;
     }
     const RotImg::TRotateImage* Target = FForm.FCards[static_cast<std::size_t>(Card)];

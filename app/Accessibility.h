@@ -9,22 +9,13 @@
 
 #include <vector>
 
+#include "app/CardHand.h"
+
 class TForm1;
 namespace RotImg {
 class TRotateImage;
 }
 
-// The card table as a screen reader and the keyboard alone meet it. Each card is a picture named
-// after its card and described by its angle, its place and how it lies in the stack, and the
-// accessibility layer hears of every turn, move and bring to the front. A handler moves a card
-// by its left and then its top, and the fan turns, places and raises every card: what changed is
-// told once the handler is done, so a reader hears each card's new state once, never the steps
-// on the way. While no reader listens nothing is told and the descriptions wait; the layer's
-// coming on brings them up to date at once.
-//
-// The two speed buttons, which never take the focus, answer keys that work wherever the focus
-// is in the window: F1 shows or hides the help as "Aide" does; F5, the desktops' key for laying a
-// view out afresh, lays the deck out as a fan as "Jeu en éventail" does.
 // Where the table's spoken messages come from: an object a reader meets as a notification,
 // never drawn. A reader speaks a notification when it shows; the toolkit has no other way to
 // have it say the result of a key that moves no focus.
@@ -39,6 +30,20 @@ private:
     QString FText;
 };
 
+// The card table as a screen reader and the keyboard alone meet it. Each card is a picture named
+// after its card and described by its angle, its place and how it lies in the stack, and the
+// accessibility layer hears of every turn, move and bring to the front. A handler moves a card
+// by its left and then its top, and the fan turns, places and raises every card: what changed is
+// told once the handler is done, so a reader hears each card's new state once, never the steps
+// on the way. While no reader listens nothing is told and the descriptions wait; the layer's
+// coming on brings them up to date at once.
+//
+// The two speed buttons, which never take the focus, answer keys that work wherever the focus
+// is in the window: F1 shows or hides the help as "Aide" does; F5, the desktops' key for laying a
+// view out afresh, lays the deck out as a fan as "Jeu en éventail" does.
+//
+// What a key or a reader's action does to a card, and what Enter, F1 and F5 do, is said at once
+// through the table's notification; a drag by mouse or finger, which its user sees, says nothing.
 class TTableAccessibility : public QObject, private QAccessible::ActivationObserver {
     Q_OBJECT
 public:
@@ -49,7 +54,6 @@ public:
     QString Description(int Index) const;
     // Has a reader say Text now, wherever the focus is.
     void Announce(const QString& Text);
-    TAnnouncement* Announcement() const { return FAnnouncement; }
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -66,7 +70,7 @@ private:
 
     void WireAnnouncements();
     void AnnounceIncline();
-    void AnnounceAct(int Index, int What); // What: a TCardHand::TAction
+    void AnnounceAct(int Index, TCardHand::TAction What);
 
     TForm1& FForm;
     TAnnouncement* FAnnouncement;
