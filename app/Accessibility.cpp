@@ -267,7 +267,7 @@ void TTableAccessibility::Announce(const QString& Text) {
 // buttons, whose keys F1 and F5 click them.
 void TTableAccessibility::WireAnnouncements() {
     auto Inclined = [this, Previous = FForm.edInclinaison->OnKeyPress](Vcl::TObject* Sender,
-                                                                      QChar& Key) {
+                                                                       QChar& Key) {
         const bool Enter = Key == QChar(13);
         if (Previous) {
             Previous(Sender, Key); // a text that is no number ends here, in the error box
@@ -292,13 +292,13 @@ void TTableAccessibility::WireAnnouncements() {
                     AnnounceAct(Index, What);
                 }
             });
-    FForm.bJeuEnEventail->OnClick = [this,
-                                     Previous = FForm.bJeuEnEventail->OnClick](Vcl::TObject* Sender) {
-        if (Previous) {
-            Previous(Sender);
-        }
-        Announce(QStringLiteral("Cartes en éventail"));
-    };
+    FForm.bJeuEnEventail->OnClick =
+        [this, Previous = FForm.bJeuEnEventail->OnClick](Vcl::TObject* Sender) {
+            if (Previous) {
+                Previous(Sender);
+            }
+            Announce(QStringLiteral("Cartes en éventail"));
+        };
 }
 
 // What a key or a reader's action did to a card is said at once: the toolkit's bridge hands a

@@ -456,8 +456,8 @@ void TestAccessibility::cardActionsTurnAndRaiseTheCard_data() {
     QTest::newRow("left turns counter-clockwise")
         << 2 << "Tourner à gauche" << 15.0 << "derrière 2 cartes";
     QTest::newRow("right turns clockwise") << 4 << "Tourner à droite" << -15.0 << "au premier plan";
-    QTest::newRow("front raises the card") << 0 << "Amener au premier plan" << 0.0
-                                           << "au premier plan";
+    QTest::newRow("front raises the card")
+        << 0 << "Amener au premier plan" << 0.0 << "au premier plan";
 }
 
 void TestAccessibility::cardActionsTurnAndRaiseTheCard() {
@@ -506,12 +506,10 @@ void TestAccessibility::objectAtAPointIsTheCardShownThere() {
             const QPoint Global = Form.mapToGlobal(QPoint(X, Y));
             QAccessibleInterface* There = Surface->childAt(Global.x(), Global.y());
             QObject* Seen = There != nullptr ? There->object() : nullptr;
-            QObject* Wanted =
-                Expected >= 0 ? Form.Hand().Card(Expected) : nullptr;
-            QVERIFY2(Seen == Wanted, qPrintable(QStringLiteral("at %1, %2: card %3 shown")
-                                                    .arg(X)
-                                                    .arg(Y)
-                                                    .arg(Expected)));
+            QObject* Wanted = Expected >= 0 ? Form.Hand().Card(Expected) : nullptr;
+            QVERIFY2(
+                Seen == Wanted,
+                qPrintable(QStringLiteral("at %1, %2: card %3 shown").arg(X).arg(Y).arg(Expected)));
             Cards += Expected >= 0;
         }
     }
@@ -527,12 +525,16 @@ void TestAccessibility::keysThatMoveNoFocusAreAnnounced_data() {
     QTest::addColumn<QString>("angle");
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("said");
-    QTest::newRow("Enter inclines a card") << "5" << "45,5" << int(Qt::Key_Return)
-                                           << "Roi de cœur, inclinée à 45,5 degrés";
-    QTest::newRow("Enter with a number of no card") << "8" << "30" << int(Qt::Key_Return)
-                                                    << "Aucune carte n°8";
-    QTest::newRow("F1 hides the help") << "8" << "30" << int(Qt::Key_F1) << "Aide masquée";
-    QTest::newRow("F5 lays the fan") << "8" << "30" << int(Qt::Key_F5) << "Cartes en éventail";
+    QTest::newRow("Enter inclines a card")
+        << "5"
+        << "45,5" << int(Qt::Key_Return) << "Roi de cœur, inclinée à 45,5 degrés";
+    QTest::newRow("Enter with a number of no card")
+        << "8"
+        << "30" << int(Qt::Key_Return) << "Aucune carte n°8";
+    QTest::newRow("F1 hides the help") << "8"
+                                       << "30" << int(Qt::Key_F1) << "Aide masquée";
+    QTest::newRow("F5 lays the fan") << "8"
+                                     << "30" << int(Qt::Key_F5) << "Cartes en éventail";
 }
 
 void TestAccessibility::keysThatMoveNoFocusAreAnnounced() {
@@ -585,7 +587,9 @@ void TestAccessibility::keysAndActionsOnACardAreAnnouncedDragsAreNot() {
     QCOMPARE(Said(), QStringList{"En x = 31 y = 80"});
     QTest::keyClick(Focused, Qt::Key_Home);
     QCOMPARE(Said(), QStringList{"Au premier plan"});
-    Accessible(Form.Hand().Card(2))->actionInterface()->doAction(QStringLiteral("Tourner à droite"));
+    Accessible(Form.Hand().Card(2))
+        ->actionInterface()
+        ->doAction(QStringLiteral("Tourner à droite"));
     QCOMPARE(Said(), QStringList{"Inclinée à -15 degrés"});
     // Whoever drags the king with the mouse sees it move: nothing is said.
     const QPoint Grip = OnCardAtStart(Table, 4);
