@@ -23,18 +23,19 @@ TFocusMark::TFocusMark(QWidget* Table) : QWidget(Table) {
 }
 
 void TFocusMark::Follow(RotImg::TRotateImage* Card) {
-    if (FCard == Card) {
+    if (Followed() == Card) {
         return;
     }
-    if (FCard) {
-        FCard->removeEventFilter(this);
+    if (FAlive) {
+        FAlive->removeEventFilter(this);
     }
     FCard = Card;
-    if (!FCard) {
+    FAlive = Card;
+    if (Card == nullptr) {
         hide();
         return;
     }
-    FCard->installEventFilter(this);
+    Card->installEventFilter(this);
     Place();
     show();
     StackOverCards();
@@ -54,7 +55,7 @@ void TFocusMark::StackOverCards() {
 }
 
 void TFocusMark::CardChanged() {
-    if (FCard) {
+    if (Followed() != nullptr) {
         update();
     }
 }
@@ -65,7 +66,7 @@ void TFocusMark::Place() {
 }
 
 bool TFocusMark::eventFilter(QObject* Watched, QEvent* Event) {
-    if (Watched == FCard) {
+    if (Watched == FAlive.data()) {
         switch (Event->type()) {
         case QEvent::Move:
         case QEvent::Resize:
@@ -85,7 +86,7 @@ bool TFocusMark::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TFocusMark::paintEvent(QPaintEvent*) {
-    if (!FCard) {
+    if (Followed() == nullptr) {
         return;
     }
     const Vcl::TRect Drawn = FCard->GetDrawRect();

@@ -22,7 +22,7 @@ public:
     explicit TFocusMark(QWidget* Table);
     // Rings Card, or nothing.
     void Follow(RotImg::TRotateImage* Card);
-    RotImg::TRotateImage* Followed() const { return FCard; }
+    RotImg::TRotateImage* Followed() const { return FAlive ? FCard : nullptr; }
     // The card has turned or been given a new picture: its picture's box moved in its square.
     void CardChanged();
 
@@ -33,5 +33,7 @@ protected:
 private:
     void Place();
     void StackOverCards();
-    QPointer<RotImg::TRotateImage> FCard;
+    RotImg::TRotateImage* FCard = nullptr;
+    // Whether it still lives; as a plain object, since a card being destroyed is one no more.
+    QPointer<QObject> FAlive;
 };

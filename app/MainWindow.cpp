@@ -110,6 +110,10 @@ TForm1::~TForm1() {
     if (Form1 == this) {
         Form1 = nullptr;
     }
+    // The hand reads the card array, which goes before the controls do: the focus leaving a card
+    // as it is destroyed must find no hand.
+    delete FHand;
+    FHand = nullptr;
 }
 
 // Without a frame (no window manager, the headless platform) this is the client size.
