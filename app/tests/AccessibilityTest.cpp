@@ -4,11 +4,13 @@
 // descriptions and the events that keep a reader up to date; and the keys of the two speed
 // buttons, which never take the focus.
 #include <QAccessible>
+#include <QApplication>
 #include <QLocale>
 #include <QTest>
 
 #include "TableDriver.h"
 #include "app/Accessibility.h"
+#include "app/ColorKey.h"
 #include "app/Fan.h"
 #include "vcl/tests/AccessibilityProbe.h"
 
@@ -37,6 +39,12 @@ private slots:
     void angleIsWrittenAsTheLocaleWritesNumbers();
     void speedButtonKeysWorkFromEitherEdit_data();
     void speedButtonKeysWorkFromEitherEdit();
+    void cardActionsTurnAndRaiseTheCard_data();
+    void cardActionsTurnAndRaiseTheCard();
+    void objectAtAPointIsTheCardShownThere();
+    void keysThatMoveNoFocusAreAnnounced_data();
+    void keysThatMoveNoFocusAreAnnounced();
+    void keysAndActionsOnACardAreAnnouncedDragsAreNot();
 };
 
 namespace {
@@ -307,7 +315,9 @@ void TestAccessibility::broughtToFrontTellsTheStack() {
     TAccessibilityProbe Probe;
     Table.DoubleClick(OnCardAtStart(Table, 1));
     Settle();
-    QCOMPARE(Probe.Of(QAccessible::ObjectReorder, Form.TableSurface()).size(), std::size_t{1});
+    // The desktop's bridge sends a reorder as a signal no reader can read: none is sent.
+    for (const auto& Event : Probe.Events())
+        QVERIFY2(Event.Type != QAccessible::ObjectReorder, qPrintable(Names(Probe.Events())));
     const QStringList Stacks{"derrière 4 cartes", "au premier plan", "derrière 3 cartes",
                              "derrière 2 cartes", "derrière 1 carte"};
     for (int Index = 0; Index < 5; ++Index) {
@@ -320,22 +330,16 @@ void TestAccessibility::broughtToFrontTellsTheStack() {
         QCOMPARE(Probe.Of(QAccessible::DescriptionChanged, Card).size(),
                  std::size_t{Index == 0 ? 0u : 1u});
     }
-    // The table's children follow the stack, the front card last.
+    // The table's children keep their places: the cards in the deck's order, then the help.
     QAccessibleInterface* Surface = Accessible(Form.TableSurface());
-    int Front = -1;
-    for (int Index = 0; Index < Surface->childCount(); ++Index) {
-        if (Surface->child(Index)->object() == Form.Hand().Card(1))
-            Front = Index;
-        if (Surface->child(Index)->object() == Form.Hand().Card(4))
-            QVERIFY(Front < 0);
-    }
-    QVERIFY(Front >= 0);
+    for (int Index = 0; Index < 5; ++Index)
+        QCOMPARE(Surface->child(Index)->object(), Form.Hand().Card(Index));
+    QCOMPARE(Surface->child(5)->object(), Form.RE1);
 
     // The front card brought to the front again changes nothing and tells nothing.
     Probe.Clear();
     Table.DoubleClick(OnCardAtStart(Table, 1));
     Settle();
-    QVERIFY(Probe.Of(QAccessible::ObjectReorder, Form.TableSurface()).empty());
     QVERIFY(Probe.Of(QAccessible::DescriptionChanged, Form.Hand().Card(1)).empty());
 }
 
@@ -442,6 +446,158 @@ void TestAccessibility::speedButtonKeysWorkFromEitherEdit() {
     QCOMPARE(Edit->text(), Typed);
     QVERIFY(Edit->hasFocus());
     QCOMPARE(Edit->selectedText(), Typed);
+}
+
+void TestAccessibility::cardActionsTurnAndRaiseTheCard_data() {
+    QTest::addColumn<int>("card");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<double>("angle");
+    QTest::addColumn<QString>("stack");
+    QTest::newRow("left turns counter-clockwise")
+        << 2 << "Tourner à gauche" << 15.0 << "derrière 2 cartes";
+    QTest::newRow("right turns clockwise") << 4 << "Tourner à droite" << -15.0 << "au premier plan";
+    QTest::newRow("front raises the card")
+        << 0 << "Amener au premier plan" << 0.0 << "au premier plan";
+}
+
+void TestAccessibility::cardActionsTurnAndRaiseTheCard() {
+    QFETCH(int, card);
+    QFETCH(QString, action);
+    QFETCH(double, angle);
+    QFETCH(QString, stack);
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    RotImg::TRotateImage* Card = Form.Hand().Card(card);
+    QAccessibleActionInterface* Actions = Accessible(Card)->actionInterface();
+    QVERIFY(Actions != nullptr);
+    const QStringList Offered = Actions->actionNames();
+    QCOMPARE(Offered.mid(0, 3),
+             QStringList({"Amener au premier plan", "Tourner à gauche", "Tourner à droite"}));
+    TAccessibilityProbe Probe;
+    Actions->doAction(action);
+    Settle();
+    QCOMPARE(double(Card->Angle()), angle);
+    const QString Described = Accessible(Card)->text(QAccessible::Description);
+    QVERIFY2(Described.startsWith(QStringLiteral("Inclinée à %1 degrés, en x = %2 y = 80, %3.")
+                                      .arg(angle)
+                                      .arg(Card->Left())
+                                      .arg(stack)),
+             qPrintable(Described));
+    QCOMPARE(Probe.Of(QAccessible::DescriptionChanged, Card).size(), std::size_t{1});
+    // The hidden template is no card: it offers none of them.
+    QVERIFY(!Accessible(Form.RotateImage1)->actionInterface()->actionNames().contains(action));
+}
+
+void TestAccessibility::objectAtAPointIsTheCardShownThere() {
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    QTest::keyClick(Form.edInclinaison, Qt::Key_F5);
+    QAccessibleInterface* Surface = Accessible(Form.TableSurface());
+    // Every point of the window: the object there is the card the colour key reads there,
+    // or none, whatever squares hold the point.
+    int Cards = 0;
+    const QImage Shown = Form.grab().toImage();
+    for (int Y = 40; Y < 530; Y += 7) {
+        for (int X = 0; X < Shown.width(); X += 7) {
+            const QRgb Colour = Shown.pixel(X, Y);
+            const int Expected = ColorKey::DecodeCardIndex(
+                static_cast<std::uint8_t>(qRed(Colour)), static_cast<std::uint8_t>(qGreen(Colour)),
+                static_cast<std::uint8_t>(qBlue(Colour)));
+            const QPoint Global = Form.mapToGlobal(QPoint(X, Y));
+            QAccessibleInterface* There = Surface->childAt(Global.x(), Global.y());
+            QObject* Seen = There != nullptr ? There->object() : nullptr;
+            QObject* Wanted = Expected >= 0 ? Form.Hand().Card(Expected) : nullptr;
+            QVERIFY2(
+                Seen == Wanted,
+                qPrintable(QStringLiteral("at %1, %2: card %3 shown").arg(X).arg(Y).arg(Expected)));
+            Cards += Expected >= 0;
+        }
+    }
+    QVERIFY(Cards > 1000);
+    // The help text, shown again, lies above every card.
+    QTest::keyClick(Form.edInclinaison, Qt::Key_F1);
+    const QPoint Help = Form.RE1->mapToGlobal(Form.RE1->rect().center());
+    QCOMPARE(Surface->childAt(Help.x(), Help.y())->object(), Form.RE1);
+}
+
+void TestAccessibility::keysThatMoveNoFocusAreAnnounced_data() {
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("angle");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("Enter inclines a card")
+        << "5"
+        << "45,5" << int(Qt::Key_Return) << "Roi de cœur, inclinée à 45,5 degrés";
+    QTest::newRow("Enter with a number of no card")
+        << "8"
+        << "30" << int(Qt::Key_Return) << "Aucune carte n°8";
+    QTest::newRow("F1 hides the help") << "8"
+                                       << "30" << int(Qt::Key_F1) << "Aide masquée";
+    QTest::newRow("F5 lays the fan") << "8"
+                                     << "30" << int(Qt::Key_F5) << "Cartes en éventail";
+}
+
+void TestAccessibility::keysThatMoveNoFocusAreAnnounced() {
+    QFETCH(QString, number);
+    QFETCH(QString, angle);
+    QFETCH(int, key);
+    QFETCH(QString, said);
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    auto* Announcement = Form.findChild<TAnnouncement*>();
+    QVERIFY(Announcement != nullptr);
+    QAccessibleInterface* Notice = Accessible(Announcement);
+    QCOMPARE(Notice->role(), QAccessible::Notification);
+    QVERIFY(Accessible(&Form)->indexOfChild(Notice) >= 0);
+    Form.edNumCarte->setText(number);
+    Form.edInclinaison->setText(angle);
+    TAccessibilityProbe Probe;
+    QTest::keyClick(Form.edNumCarte, Qt::Key(key));
+    Settle();
+    // A reader speaks a notification that shows, by its name; it is never seen.
+    const auto Shown = Probe.Of(QAccessible::ObjectShow, Announcement);
+    QCOMPARE(Shown.size(), std::size_t{1});
+    QCOMPARE(Shown.front().Name, said);
+    QVERIFY(!Announcement->isVisible());
+    QCOMPARE(Form.edNumCarte->text(), number);
+}
+
+void TestAccessibility::keysAndActionsOnACardAreAnnouncedDragsAreNot() {
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    auto* Announcement = Form.findChild<TAnnouncement*>();
+    Form.Hand().SetFocused(0);
+    TAccessibilityProbe Probe;
+    const auto Said = [&] {
+        QStringList Texts;
+        for (const auto& Event : Probe.Of(QAccessible::ObjectShow, Announcement))
+            Texts << Event.Name;
+        Probe.Clear();
+        return Texts;
+    };
+    QWidget* Focused = QApplication::focusWidget();
+    QCOMPARE(Focused, Form.Hand().Card(0));
+    QTest::keyClick(Focused, Qt::Key_PageUp);
+    QCOMPARE(Said(), QStringList{"Inclinée à 15 degrés"});
+    QTest::keyClick(Focused, Qt::Key_PageDown, Qt::ShiftModifier);
+    QCOMPARE(Said(), QStringList{"Inclinée à 14 degrés"});
+    QTest::keyClick(Focused, Qt::Key_Right);
+    QCOMPARE(Said(), QStringList{"En x = 31 y = 80"});
+    QTest::keyClick(Focused, Qt::Key_Home);
+    QCOMPARE(Said(), QStringList{"Au premier plan"});
+    Accessible(Form.Hand().Card(2))
+        ->actionInterface()
+        ->doAction(QStringLiteral("Tourner à droite"));
+    QCOMPARE(Said(), QStringList{"Inclinée à -15 degrés"});
+    // Whoever drags the king with the mouse sees it move: nothing is said.
+    const QPoint Grip = OnCardAtStart(Table, 4);
+    Table.Press(Grip);
+    Table.Move(Grip + QPoint(10, 5));
+    Table.Release(Grip + QPoint(10, 5));
+    Settle();
+    QCOMPARE(Said(), QStringList());
 }
 
 CARDTABLE_TEST_MAIN(TestAccessibility)
