@@ -93,7 +93,6 @@ TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
     FVerticalScroll->raise();
 
     ImageList1 = Deck::Load();
-    FFinerDeck = Deck::LoadFiner();
     for (const QPixmap& Glyph : Deck::FinerHelpGlyphs()) {
         bAide->AddFinerGlyph(Glyph);
     }
@@ -151,6 +150,7 @@ void TForm1::FormCreate(Vcl::TObject*) {
     const int Spacing = static_cast<int>(std::lrint(ImageList1->Width() * 2.0L / 3.0L));
     // Built for the screen the window opens on; a move to another screen builds them again.
     FCardsRatio = devicePixelRatioF();
+    ReadFinerDeckFor(FCardsRatio);
     for (int Index = 0; Index < FCardCount; ++Index) {
         auto* Card = new RotImg::TRotateImage(this);
         FCards[static_cast<std::size_t>(Index)] = Card;
@@ -187,11 +187,20 @@ void TForm1::CardPicture(int Index, qreal Ratio, Vcl::TBitmap& Picture) const {
     Picture.SetPixelFormat(Vcl::pf32bit);
 }
 
+void TForm1::ReadFinerDeckFor(qreal Ratio) {
+    // A finer drawing is decoded only once a screen needs it: that costs several times the
+    // whole plain deck, which is all a screen of ratio 1 shows.
+    if (Ratio > 1 && (FFinerDeck.empty() || FFinerDeck.back().Scale < Ratio)) {
+        FFinerDeck = Deck::LoadFiner(Ratio);
+    }
+}
+
 void TForm1::FollowScreenRatio(qreal Ratio) {
     if (Ratio == FCardsRatio) {
         return;
     }
     FCardsRatio = Ratio;
+    ReadFinerDeckFor(Ratio);
     // A new picture leaves a card's place, angle and order as they are.
     for (int Index = 0; Index < FCardCount; ++Index) {
         Vcl::TBitmap Picture;

@@ -68,6 +68,9 @@ private:
     void UpdateScrollBars();
     long double PointerAngle(Vcl::TObject* Sender, int X, int Y) const;
     void Grab(Vcl::TObject* Sender, int X, int Y);
+    // The finer drawings of the deck a screen of device pixel ratio Ratio draws from, read
+    // when they are not yet.
+    void ReadFinerDeckFor(qreal Ratio);
     // Card Index's picture for a screen of device pixel ratio Ratio, with the colour key baked in.
     void CardPicture(int Index, qreal Ratio, Vcl::TBitmap& Picture) const;
 
