@@ -79,6 +79,8 @@ private:
     bool FLayingOut = false;
     bool FShownOnce = false;
     std::vector<Deck::TFinerDeck> FFinerDeck;
+    // The cards' pictures keyed ahead for FCardsRatio, taken by FormCreate.
+    std::vector<std::unique_ptr<Vcl::TBitmap>> FPreparedPictures;
     qreal FCardsRatio = 1; // the screen's device pixel ratio the cards' pictures are made for
 };
 
