@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QFont>
+#include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
 #include <QPixelFormat>
@@ -39,10 +40,19 @@ constexpr Vcl::TColor Silver = 12632256;
 
 QFont WindowFont() {
     QFont Font;
-    // The nearest faces of the narrow desktop sans serif the layout was drawn for.
-    Font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("Arial"), QStringLiteral("DejaVu Sans Condensed"),
-                      QStringLiteral("Sans Serif")});
+    // The nearest faces of the narrow desktop sans serif the layout was drawn for, of those
+    // the desktop has: for a face it lacks (the first, nearly always) the toolkit searches
+    // every font for a stand-in, a millisecond or more of the start, and then takes the next.
+    QStringList Families;
+    for (const QString& Family :
+         {QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+          QStringLiteral("Arial"), QStringLiteral("DejaVu Sans Condensed"),
+          QStringLiteral("Sans Serif")}) {
+        if (QFontDatabase::hasFamily(Family)) {
+            Families << Family;
+        }
+    }
+    Font.setFamilies(Families);
     Font.setStyleHint(QFont::SansSerif);
     Font.setPixelSize(11);
     return Font;
@@ -102,7 +112,9 @@ TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
     // another thread while the controls are made: the window shows its cards that much sooner.
     // The pictures are for the screen the window opens on, as the cards are (FormCreate).
     FCardsRatio = devicePixelRatioF();
-    auto Preparing = std::async(std::launch::async | std::launch::deferred, PrepareDeck, FCardsRatio);
+    std::packaged_task<TPreparedDeck()> Preparation([Ratio = FCardsRatio] { return PrepareDeck(Ratio); });
+    std::future<TPreparedDeck> Preparing = Preparation.get_future();
+    std::jthread Preparer = Start::StartBeside([&Preparation] { Preparation(); });
     setObjectName(QStringLiteral("Form1"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -135,6 +147,7 @@ TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
     FVerticalScroll->raise();
 
     TPreparedDeck Prepared = Preparing.get();
+    Preparer.join();
     ImageList1 = std::move(Prepared.Plain);
     FFinerDeck = std::move(Prepared.Finer);
     FPreparedPictures = std::move(Prepared.Pictures);

@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QWindow>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -193,6 +196,29 @@ QString ChosenPlatform(const QStringList& Arguments, const QString& Environment)
         }
     }
     return Platform;
+}
+
+std::jthread StartBeside(std::function<void()> Work) {
+    cpu_set_t Allowed;
+    CPU_ZERO(&Allowed);
+    const bool Known = sched_getaffinity(0, sizeof Allowed, &Allowed) == 0;
+    std::jthread Thread([Allowed, Known, Work = std::move(Work)] {
+        if (Known) {
+            pthread_setaffinity_np(pthread_self(), sizeof Allowed, &Allowed);
+        }
+        Work();
+    });
+    cpu_set_t Elsewhere = Allowed;
+    const int Here = sched_getcpu();
+    if (Known && Here >= 0) {
+        CPU_CLR(Here, &Elsewhere);
+        if (CPU_COUNT(&Elsewhere) > 0) {
+            // Moved off this processor as soon as it exists; if it already runs and has taken
+            // every processor back, it is only kept off this one for the little it has left.
+            pthread_setaffinity_np(Thread.native_handle(), sizeof Elsewhere, &Elsewhere);
+        }
+    }
+    return Thread;
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <thread>
 
 // What the program settles before its window shows: what its command line asks, what it says
 // when there is no display to show the window on, and where on the screen the window goes.
@@ -48,6 +49,12 @@ bool NeedsNamedDisplay(const QString& Platform);
 // The platform the toolkit will be asked for: the last -platform of the command line, else
 // Environment, the value of QT_QPA_PLATFORM.
 QString ChosenPlatform(const QStringList& Arguments, const QString& Environment);
+
+// A thread running Work, started at once on another processor than the caller's where the
+// process may use one, then free to run on any of them. Left to the scheduler, a new thread
+// waits on its creator's processor while the creator stays busy, here for up to six
+// milliseconds: more than the work a start hands it.
+std::jthread StartBeside(std::function<void()> Work);
 
 // Runs Work once, right after Window's first paint. A widget paints for the first time while
 // the first expose of its native window is handled, and a call queued from there runs after.

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 
 #include "app/Deck.h"
 #include "app/MainWindow.h"
@@ -67,7 +66,7 @@ int main(int argc, char** argv) {
     // Reading the font configuration takes milliseconds that the window's first text would
     // wait for; it is read on another thread while the toolkit connects to the display.
     // The toolkit's own first use then finds it read.
-    std::jthread FontConfiguration([] { FcInit(); });
+    std::jthread FontConfiguration = Start::StartBeside([] { FcInit(); });
     ToolkitHandler = qInstallMessageHandler(WhileOpeningTheDisplay);
     Vcl::TApplication Application(argc, argv);
     qInstallMessageHandler(ToolkitHandler);
