@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QImage>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPixelFormat>
 #include <QResizeEvent>
@@ -112,7 +113,8 @@ TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
     // another thread while the controls are made: the window shows its cards that much sooner.
     // The pictures are for the screen the window opens on, as the cards are (FormCreate).
     FCardsRatio = devicePixelRatioF();
-    std::packaged_task<TPreparedDeck()> Preparation([Ratio = FCardsRatio] { return PrepareDeck(Ratio); });
+    std::packaged_task<TPreparedDeck()> Preparation(
+        [Ratio = FCardsRatio] { return PrepareDeck(Ratio); });
     std::future<TPreparedDeck> Preparing = Preparation.get_future();
     std::jthread Preparer = Start::StartBeside([&Preparation] { Preparation(); });
     setObjectName(QStringLiteral("Form1"));
@@ -288,8 +290,31 @@ void TForm1::showEvent(QShowEvent* Event) {
     QWidget::showEvent(Event);
     if (!FShownOnce) {
         FShownOnce = true;
+        KeepWholeOnScreen();
         // No control is named to hold the focus: the first in tab order takes it.
         edInclinaison->setFocus(Qt::ActiveWindowFocusReason);
+    }
+}
+
+void TForm1::moveEvent(QMoveEvent* Event) {
+    QWidget::moveEvent(Event);
+    KeepWholeOnScreen();
+}
+
+void TForm1::KeepWholeOnScreen() {
+    // The window is placed before it has a frame; the frame the desktop then draws round it
+    // (a title bar, borders) can reach past the screen's edge. The place is fitted again
+    // once, when the frame is first known; after that the window goes where it is moved.
+    if (FFramePlaced || !FShownOnce || frameGeometry() == geometry()) {
+        return;
+    }
+    FFramePlaced = true;
+    if (const QScreen* Shown = screen()) {
+        const QPoint Place =
+            Start::PlaceOnScreen(pos(), frameGeometry().size(), Shown->availableGeometry());
+        if (Place != pos()) {
+            move(Place);
+        }
     }
 }
 

@@ -57,6 +57,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
+    void moveEvent(QMoveEvent* Event) override;
     void changeEvent(QEvent* Event) override;
     bool event(QEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -78,6 +79,10 @@ private:
     QScrollBar* FVerticalScroll;
     bool FLayingOut = false;
     bool FShownOnce = false;
+    bool FFramePlaced = false; // kept whole on the screen with the frame the desktop gave it
+    // Moves the window, frame and all, up and left just enough to lie whole on its screen's
+    // area for windows; nothing where it lies whole already.
+    void KeepWholeOnScreen();
     std::vector<Deck::TFinerDeck> FFinerDeck;
     // The cards' pictures keyed ahead for FCardsRatio, taken by FormCreate.
     std::vector<std::unique_ptr<Vcl::TBitmap>> FPreparedPictures;

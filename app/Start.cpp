@@ -24,12 +24,24 @@ struct TToolkitOption {
     bool TakesValue;
 };
 constexpr TToolkitOption ToolkitOptions[] = {
-    {"platform", true},      {"platformpluginpath", true}, {"platformtheme", true},
-    {"plugin", true},        {"qwindowgeometry", true},    {"qwindowicon", true},
-    {"qwindowtitle", true},  {"session", true},            {"display", true},
-    {"geometry", true},      {"name", true},               {"visual", true},
-    {"style", true},         {"stylesheet", true},         {"qmljsdebugger", true},
-    {"reverse", false},      {"widgetcount", false},       {"nograb", false},
+    {"platform", true},
+    {"platformpluginpath", true},
+    {"platformtheme", true},
+    {"plugin", true},
+    {"qwindowgeometry", true},
+    {"qwindowicon", true},
+    {"qwindowtitle", true},
+    {"session", true},
+    {"display", true},
+    {"geometry", true},
+    {"name", true},
+    {"visual", true},
+    {"style", true},
+    {"stylesheet", true},
+    {"qmljsdebugger", true},
+    {"reverse", false},
+    {"widgetcount", false},
+    {"nograb", false},
     {"dograb", false},
 };
 
@@ -84,22 +96,25 @@ TCommandLine ReadCommandLine(const QStringList& Arguments, const QString& Versio
     // "-platform xcb" is one option with its value, as the toolkit reads it, not seven letters.
     Parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption Help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    const QCommandLineOption ShowVersion(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    const QCommandLineOption ShowVersion(
+        QStringList{QStringLiteral("v"), QStringLiteral("version")});
     Parser.addOption(Help);
     Parser.addOption(ShowVersion);
     std::vector<QString> WithValue;
     for (const TToolkitOption& Option : ToolkitOptions) {
         const QString Name = QString::fromLatin1(Option.Name);
-        Parser.addOption(Option.TakesValue ? QCommandLineOption(Name, QString(), QStringLiteral("x"))
-                                           : QCommandLineOption(Name));
+        Parser.addOption(Option.TakesValue
+                             ? QCommandLineOption(Name, QString(), QStringLiteral("x"))
+                             : QCommandLineOption(Name));
         if (Option.TakesValue) {
             WithValue.push_back(Name);
         }
     }
     if (!Parser.parse(Arguments)) {
         if (!Parser.unknownOptionNames().isEmpty()) {
-            return Refused(Program, QStringLiteral("option inconnue « %1 ».")
-                                        .arg(Typed(Arguments, Parser.unknownOptionNames().first())));
+            return Refused(Program,
+                           QStringLiteral("option inconnue « %1 ».")
+                               .arg(Typed(Arguments, Parser.unknownOptionNames().first())));
         }
         // The parser's other failures: an option that takes a value given none (it can only
         // be the last argument), or one that takes none given one with "=".
@@ -119,8 +134,9 @@ TCommandLine ReadCommandLine(const QStringList& Arguments, const QString& Versio
                     Name.remove(0, 1);
                 }
                 if (std::find(WithValue.begin(), WithValue.end(), Name) == WithValue.end()) {
-                    return Refused(Program, QStringLiteral("l'option « %1 » ne prend pas de valeur.")
-                                                .arg(Argument.section(QLatin1Char('='), 0, 0)));
+                    return Refused(Program,
+                                   QStringLiteral("l'option « %1 » ne prend pas de valeur.")
+                                       .arg(Argument.section(QLatin1Char('='), 0, 0)));
                 }
             }
         }

@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
         Arguments << QString::fromLocal8Bit(argv[Index]);
     }
     // Read before the toolkit looks for a display: --help and --version answer without one.
-    const Start::TCommandLine Line = Start::ReadCommandLine(Arguments, QStringLiteral(CARDTABLE_VERSION));
+    const Start::TCommandLine Line =
+        Start::ReadCommandLine(Arguments, QStringLiteral(CARDTABLE_VERSION));
     if (Line.Action != Start::TCommandLine::TAction::Run) {
         Print(Line.Action == Start::TCommandLine::TAction::Refuse ? stderr : stdout, Line.Text);
         return Line.Status;

@@ -133,7 +133,8 @@ public:
         if (xcb_connection_has_error(FConnection) != 0) {
             return;
         }
-        const xcb_query_extension_reply_t* Damage = xcb_get_extension_data(FConnection, &xcb_damage_id);
+        const xcb_query_extension_reply_t* Damage =
+            xcb_get_extension_data(FConnection, &xcb_damage_id);
         if (Damage == nullptr || !Damage->present) {
             return;
         }
@@ -204,7 +205,8 @@ public:
 private:
     // A round trip: every event the server sent before it is in.
     void Sync() {
-        std::free(xcb_get_input_focus_reply(FConnection, xcb_get_input_focus(FConnection), nullptr));
+        std::free(
+            xcb_get_input_focus_reply(FConnection, xcb_get_input_focus(FConnection), nullptr));
     }
 
     pid_t FServer = -1;
@@ -286,8 +288,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the start-up bench needs Xvfb with its damage extension\n");
         return 1;
     }
-    for (const auto& [Way, Program] : {std::pair<std::string, std::string>{"card_table", CARDTABLE_PROGRAM},
-                                       {"bare_window", CARDTABLE_BARE_WINDOW}}) {
+    for (const auto& [Way, Program] :
+         {std::pair<std::string, std::string>{"card_table", CARDTABLE_PROGRAM},
+          {"bare_window", CARDTABLE_BARE_WINDOW}}) {
         benchmark::RegisterBenchmark(("start/" + Way).c_str(), StartProgram, Way, Program)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)

@@ -563,8 +563,15 @@ def radius_on(table, cards, index, centre, direction, radii):
 # The scenarios, each on its own server with its own program.
 
 def scenario_start(table, screen):
-    """At start: the window in place, the five cards in their row, the help text shown."""
+    """At start: the window in place, the five cards in their row, the help text shown; and
+    the icon, which follows the first paint, offered to the desktop."""
     check_start(table, screen)
+    if hasattr(table.session, "properties"):
+        icon = wait_until(lambda: table.session.properties.values(table.window, "_NET_WM_ICON"),
+                          WAIT)
+        require(icon and len(icon) > 2 and icon[0] in (16, 22, 24, 32, 48, 64, 128, 256)
+                and icon[0] == icon[1], "the window offers the program's icon to the desktop",
+                "_NET_WM_ICON, a drawn size first", icon[:2] if icon else "none")
     if table.session.window_manager:
         check_managed_start(table)
 

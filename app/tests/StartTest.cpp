@@ -29,7 +29,8 @@ TEST_P(CommandLine, IsAnsweredOrRefusedInFrench) {
     EXPECT_TRUE(Line.Text.contains(QString::fromUtf8(Case.Said))) << Line.Text.toStdString();
     if (Case.Action == TAction::Refuse) {
         // The reason comes first, then the usage.
-        EXPECT_TRUE(Line.Text.startsWith(QStringLiteral("cardtable : "))) << Line.Text.toStdString();
+        EXPECT_TRUE(Line.Text.startsWith(QStringLiteral("cardtable : ")))
+            << Line.Text.toStdString();
         EXPECT_TRUE(Line.Text.contains(QStringLiteral("Utilisation : cardtable [options]")));
     }
 }
@@ -48,26 +49,40 @@ INSTANTIATE_TEST_SUITE_P(
         TLineCase{"platform_joined", {"-platform=xcb"}, TAction::Run, 0, ""},
         TLineCase{"style_two_dashes", {"--style", "fusion"}, TAction::Run, 0, ""},
         TLineCase{"reverse_and_display", {"-reverse", "-display", ":1"}, TAction::Run, 0, ""},
-        TLineCase{"help_after_a_toolkit_option", {"-style", "fusion", "-h"}, TAction::Help, 0,
+        TLineCase{"help_after_a_toolkit_option",
+                  {"-style", "fusion", "-h"},
+                  TAction::Help,
+                  0,
                   "Options :"},
-        TLineCase{"unknown", {"--frobnicate"}, TAction::Refuse, 2, "option inconnue « --frobnicate »"},
+        TLineCase{
+            "unknown", {"--frobnicate"}, TAction::Refuse, 2, "option inconnue « --frobnicate »"},
         TLineCase{"unknown_short", {"-x"}, TAction::Refuse, 2, "option inconnue « -x »"},
-        TLineCase{"unknown_with_value", {"--deck=52"}, TAction::Refuse, 2, "option inconnue « --deck »"},
+        TLineCase{
+            "unknown_with_value", {"--deck=52"}, TAction::Refuse, 2, "option inconnue « --deck »"},
         // Letters run together are one unknown word, as the toolkit reads them.
         TLineCase{"letters_together", {"-hv"}, TAction::Refuse, 2, "option inconnue « -hv »"},
-        TLineCase{"missing_value", {"-platform"}, TAction::Refuse, 2,
+        TLineCase{"missing_value",
+                  {"-platform"},
+                  TAction::Refuse,
+                  2,
                   "il manque une valeur après « -platform »"},
-        TLineCase{"value_for_a_flag", {"--help=yes"}, TAction::Refuse, 2,
+        TLineCase{"value_for_a_flag",
+                  {"--help=yes"},
+                  TAction::Refuse,
+                  2,
                   "l'option « --help » ne prend pas de valeur"},
-        TLineCase{"stray_word", {"partie.txt"}, TAction::Refuse, 2, "argument inattendu « partie.txt »"},
-        TLineCase{"stray_after_the_end_of_options", {"--", "-h"}, TAction::Refuse, 2,
+        TLineCase{
+            "stray_word", {"partie.txt"}, TAction::Refuse, 2, "argument inattendu « partie.txt »"},
+        TLineCase{"stray_after_the_end_of_options",
+                  {"--", "-h"},
+                  TAction::Refuse,
+                  2,
                   "argument inattendu « -h »"}),
     [](const testing::TestParamInfo<TLineCase>& Info) { return std::string(Info.param.Name); });
 
 TEST(CommandLine, NamesTheProgramAsItWasStarted) {
-    const Start::TCommandLine Line =
-        Start::ReadCommandLine({QStringLiteral("./table"), QStringLiteral("--version")},
-                               QStringLiteral("0.1.0"));
+    const Start::TCommandLine Line = Start::ReadCommandLine(
+        {QStringLiteral("./table"), QStringLiteral("--version")}, QStringLiteral("0.1.0"));
     EXPECT_EQ(Line.Text, QStringLiteral("table 0.1.0\n"));
 }
 
@@ -118,17 +133,16 @@ TEST_P(WindowPlace, IsKeptOrMovedUpAndLeftJustEnough) {
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, WindowPlace,
-    testing::Values(
-        TPlaceCase{"fits", {0, 0, 1280, 800}, {156, 182}},
-        TPlaceCase{"fits_exactly", {0, 0, 1129, 750}, {156, 182}},
-        // 3840 x 2160 at a scale of 3: 1280 x 720 units, 30 too few below the window.
-        TPlaceCase{"dense_screen_at_3", {0, 0, 1280, 720}, {156, 152}},
-        TPlaceCase{"too_narrow", {0, 0, 1100, 800}, {127, 182}},
-        TPlaceCase{"a_panel_below", {0, 0, 1280, 740}, {156, 172}},
-        TPlaceCase{"second_screen_right", {1280, 0, 1920, 1080}, {1280, 182}},
-        // Where the window cannot fit, its top-left corner stays on the screen.
-        TPlaceCase{"smaller_than_the_window", {0, 0, 800, 600}, {0, 32}},
-        TPlaceCase{"tiny", {0, 24, 640, 480}, {0, 24}}),
+    testing::Values(TPlaceCase{"fits", {0, 0, 1280, 800}, {156, 182}},
+                    TPlaceCase{"fits_exactly", {0, 0, 1129, 750}, {156, 182}},
+                    // 3840 x 2160 at a scale of 3: 1280 x 720 units, 30 too few below the window.
+                    TPlaceCase{"dense_screen_at_3", {0, 0, 1280, 720}, {156, 152}},
+                    TPlaceCase{"too_narrow", {0, 0, 1100, 800}, {127, 182}},
+                    TPlaceCase{"a_panel_below", {0, 0, 1280, 740}, {156, 172}},
+                    TPlaceCase{"second_screen_right", {1280, 0, 1920, 1080}, {1280, 182}},
+                    // Where the window cannot fit, its top-left corner stays on the screen.
+                    TPlaceCase{"smaller_than_the_window", {0, 0, 800, 600}, {0, 32}},
+                    TPlaceCase{"tiny", {0, 24, 640, 480}, {0, 24}}),
     [](const testing::TestParamInfo<TPlaceCase>& Info) { return std::string(Info.param.Name); });
 
 } // namespace
