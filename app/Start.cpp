@@ -185,6 +185,12 @@ QString NoDisplayMessage(const QString& Program, const QString& Display,
         .arg(Program, Named.join(QStringLiteral(", ")), HowToStart);
 }
 
+QString NoPlatformMessage(const QString& Program, const QString& Platform, const QString& Reason) {
+    return QStringLiteral("%1 : la plate-forme d'affichage « %2 » n'a pas pu démarrer : la table "
+                          "de cartes ne peut pas s'ouvrir.\n%3\n")
+        .arg(Program, Platform, Reason.trimmed());
+}
+
 bool NeedsNamedDisplay(const QString& Platform) {
     // A list ("wayland;xcb") is tried in turn; each name may carry options ("xcb:...").
     for (const QString& Each : Platform.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {

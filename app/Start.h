@@ -41,6 +41,11 @@ TCommandLine ReadCommandLine(const QStringList& Arguments, const QString& Versio
 QString NoDisplayMessage(const QString& Program, const QString& Display,
                          const QString& WaylandDisplay);
 
+// What the user is told when the toolkit cannot start the platform Platform, one that needs
+// no display named (a headless or framebuffer one, or a name it does not know), with the
+// toolkit's own Reason, which lists the platforms it has.
+QString NoPlatformMessage(const QString& Program, const QString& Platform, const QString& Reason);
+
 // Whether the toolkit's platform Platform (a QT_QPA_PLATFORM or -platform value; empty for
 // the default, X) shows windows only on a display that DISPLAY or WAYLAND_DISPLAY names: X and
 // Wayland do, the headless and framebuffer platforms do not.

@@ -19,6 +19,7 @@
 namespace {
 
 QString ProgramName;
+QString Platform; // the platform the toolkit is asked for, empty for its default
 QtMessageHandler ToolkitHandler = nullptr;
 
 void Print(std::FILE* Stream, const QString& Text) {
@@ -35,8 +36,12 @@ void WhileOpeningTheDisplay(QtMsgType Type, const QMessageLogContext& Context,
         ToolkitHandler(Type, Context, Message);
         return;
     }
-    Print(stderr, Start::NoDisplayMessage(ProgramName, qEnvironmentVariable("DISPLAY"),
-                                          qEnvironmentVariable("WAYLAND_DISPLAY")));
+    // A platform that needs no display named failed for its own reason (or is no platform the
+    // toolkit has), which the toolkit's message gives.
+    Print(stderr, Start::NeedsNamedDisplay(Platform)
+                      ? Start::NoDisplayMessage(ProgramName, qEnvironmentVariable("DISPLAY"),
+                                                qEnvironmentVariable("WAYLAND_DISPLAY"))
+                      : Start::NoPlatformMessage(ProgramName, Platform, Message));
     std::_Exit(Start::NoUsableDisplay);
 }
 
@@ -57,9 +62,8 @@ int main(int argc, char** argv) {
     ProgramName = QFileInfo(Arguments.first()).fileName();
     const QString XDisplay = qEnvironmentVariable("DISPLAY");
     const QString WaylandDisplay = qEnvironmentVariable("WAYLAND_DISPLAY");
-    if (XDisplay.isEmpty() && WaylandDisplay.isEmpty() &&
-        Start::NeedsNamedDisplay(
-            Start::ChosenPlatform(Arguments, qEnvironmentVariable("QT_QPA_PLATFORM")))) {
+    Platform = Start::ChosenPlatform(Arguments, qEnvironmentVariable("QT_QPA_PLATFORM"));
+    if (XDisplay.isEmpty() && WaylandDisplay.isEmpty() && Start::NeedsNamedDisplay(Platform)) {
         Print(stderr, Start::NoDisplayMessage(ProgramName, XDisplay, WaylandDisplay));
         return Start::NoUsableDisplay;
     }

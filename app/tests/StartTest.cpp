@@ -101,6 +101,17 @@ TEST(NoDisplay, SaysWhatIsMissingAndHowToStart) {
         << Both.toStdString();
 }
 
+TEST(NoDisplay, APlatformThatCannotStartIsNamedWithTheToolkitsReason) {
+    const QString Said = Start::NoPlatformMessage(
+        QStringLiteral("cardtable"), QStringLiteral("nonsense"),
+        QStringLiteral("Available platform plugins are: offscreen, xcb.\n"));
+    EXPECT_TRUE(Said.startsWith(
+        QStringLiteral("cardtable : la plate-forme d'affichage « nonsense » n'a pas pu démarrer")))
+        << Said.toStdString();
+    EXPECT_TRUE(Said.endsWith(QStringLiteral("Available platform plugins are: offscreen, xcb.\n")))
+        << Said.toStdString();
+}
+
 TEST(NoDisplay, OnlyTheDesktopPlatformsNeedOneNamed) {
     EXPECT_TRUE(Start::NeedsNamedDisplay(QString()));
     EXPECT_TRUE(Start::NeedsNamedDisplay(QStringLiteral("xcb")));
