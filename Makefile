@@ -63,6 +63,7 @@ bench: deps
 	@if [ -x build/release/bench/rotimg_bench ]; then build/release/bench/rotimg_bench $(BENCH_RUNS); \
 	else echo "make bench: no benchmark is part of this build yet" >&2; exit 1; fi
 	QT_QPA_PLATFORM=offscreen build/release/bench/cardtable_drag_bench $(BENCH_RUNS)
+	build/release/bench/cardtable_start_bench $(BENCH_RUNS)
 
 # The README's pictures of the window, taken from the real program by the end-to-end harness:
 # on a screen of ratio 1 and on one of twice the pixel density.

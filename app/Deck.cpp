@@ -75,9 +75,12 @@ std::unique_ptr<Vcl::TImageList> Load() {
     return LoadPictures(1, QString());
 }
 
-std::vector<TFinerDeck> LoadFiner() {
+std::vector<TFinerDeck> LoadFiner(qreal UpTo) {
     std::vector<TFinerDeck> Finer;
     for (const int Scale : {2, 3}) {
+        if (!(UpTo > 1) || (!Finer.empty() && Finer.back().Scale >= UpTo)) {
+            break;
+        }
         auto Pictures = LoadPictures(Scale, QStringLiteral("@%1x").arg(Scale));
         if (Pictures->Count() > 0) {
             Finer.push_back({Scale, std::move(Pictures)});

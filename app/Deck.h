@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QString>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -27,8 +28,11 @@ struct TFinerDeck {
     int Scale;
     std::unique_ptr<Vcl::TImageList> Pictures;
 };
-// Every finer drawing the program carries, coarsest first; none when the deck is drawn at 1 only.
-std::vector<TFinerDeck> LoadFiner();
+// Every finer drawing the program carries, coarsest first, up to the first whose scale reaches
+// UpTo: the drawings a screen of that device pixel ratio draws its cards from (GetBitmap), so
+// none up to 1. Decoding a finer drawing costs many times the plain deck, and most screens
+// need none.
+std::vector<TFinerDeck> LoadFiner(qreal UpTo = std::numeric_limits<qreal>::infinity());
 
 // The program's icon at every size it is drawn at, each shown crisp where that size is asked
 // for: in a title bar, a task bar, a dock, at any screen density.

@@ -6,20 +6,26 @@
 #include <QCursor>
 #include <QEvent>
 #include <QFont>
+#include <QFontDatabase>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPixelFormat>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QStyle>
 
 #include <cmath>
+#include <future>
+#include <numbers>
 
 #include "app/Accessibility.h"
 #include "app/ColorKey.h"
 #include "app/Deck.h"
 #include "app/Fan.h"
 #include "app/TableTouch.h"
+#include "app/Start.h"
 #include "vcl/SysUtils.h"
 
 TForm1* Form1 = nullptr;
@@ -36,10 +42,19 @@ constexpr Vcl::TColor Silver = 12632256;
 
 QFont WindowFont() {
     QFont Font;
-    // The nearest faces of the narrow desktop sans serif the layout was drawn for.
-    Font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("Arial"), QStringLiteral("DejaVu Sans Condensed"),
-                      QStringLiteral("Sans Serif")});
+    // The nearest faces of the narrow desktop sans serif the layout was drawn for, of those
+    // the desktop has: for a face it lacks (the first, nearly always) the toolkit searches
+    // every font for a stand-in, a millisecond or more of the start, and then takes the next.
+    QStringList Families;
+    for (const QString& Family :
+         {QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+          QStringLiteral("Arial"), QStringLiteral("DejaVu Sans Condensed"),
+          QStringLiteral("Sans Serif")}) {
+        if (QFontDatabase::hasFamily(Family)) {
+            Families << Family;
+        }
+    }
+    Font.setFamilies(Families);
     Font.setStyleHint(QFont::SansSerif);
     Font.setPixelSize(11);
     return Font;
@@ -52,6 +67,40 @@ void SetBackground(QWidget* Widget, const QColor& Colour) {
     Widget->setAutoFillBackground(true);
 }
 
+// Card Index's picture from the deck's drawings for a screen of device pixel ratio Ratio, with
+// the colour key baked in.
+void KeyedPicture(const Vcl::TImageList& Plain, const std::vector<Deck::TFinerDeck>& Finer,
+                  int Index, qreal Ratio, Vcl::TBitmap& Picture) {
+    Deck::GetBitmap(Plain, Finer, Index, Ratio, Picture);
+    // The band of the picture's edge, at the picture's own density.
+    const qreal Scale = static_cast<qreal>(Picture.Width()) / Plain.Width();
+    const auto Pixels = [Scale](int Units) { return static_cast<int>(std::lround(Units * Scale)); };
+    const Vcl::TRect Band{Pixels(5), Pixels(5), Picture.Width() - Pixels(10),
+                          Picture.Height() - Pixels(10)};
+    // Pure black in the outer band would read as a card where the outline should not.
+    ColorKey::ReplaceColorInFrame(Picture, Vcl::clBlack, Silver, false, Band);
+    ColorKey::EncodeCardIndex(Picture, static_cast<std::uint8_t>(Index & 0xFF));
+    // Turned bitmaps are rendered from 32-bit pixels: handing the card its picture in that
+    // form, every colour kept, spares a conversion on each move of a turn.
+    Picture.SetPixelFormat(Vcl::pf32bit);
+}
+
+// The deck read and every card's picture keyed, for a screen of device pixel ratio Ratio.
+struct TPreparedDeck {
+    std::unique_ptr<Vcl::TImageList> Plain;
+    std::vector<Deck::TFinerDeck> Finer;
+    std::vector<std::unique_ptr<Vcl::TBitmap>> Pictures;
+};
+
+TPreparedDeck PrepareDeck(qreal Ratio) {
+    TPreparedDeck Deck{Deck::Load(), Deck::LoadFiner(Ratio), {}};
+    for (int Index = 0; Index < Deck.Plain->Count(); ++Index) {
+        Deck.Pictures.push_back(std::make_unique<Vcl::TBitmap>());
+        KeyedPicture(*Deck.Plain, Deck.Finer, Index, Ratio, *Deck.Pictures.back());
+    }
+    return Deck;
+}
+
 // The status bar's report of a position.
 QString PositionText(int X, int Y) {
     return QString::asprintf(" x = %d y = %d", X, Y);
@@ -61,6 +110,14 @@ QString PositionText(int X, int Y) {
 
 TForm1::TForm1(QWidget* Parent) : QWidget(Parent), FHand(new TCardHand(FCards, this)) {
     Form1 = this;
+    // Reading the deck and keying the cards' pictures needs no control, so it is done on
+    // another thread while the controls are made: the window shows its cards that much sooner.
+    // The pictures are for the screen the window opens on, as the cards are (FormCreate).
+    FCardsRatio = devicePixelRatioF();
+    std::packaged_task<TPreparedDeck()> Preparation(
+        [Ratio = FCardsRatio] { return PrepareDeck(Ratio); });
+    std::future<TPreparedDeck> Preparing = Preparation.get_future();
+    std::jthread Preparer = Start::StartBeside([&Preparation] { Preparation(); });
     setObjectName(QStringLiteral("Form1"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -92,14 +149,22 @@ TForm1::TForm1(QWidget* Parent) : QWidget(Parent), FHand(new TCardHand(FCards, t
     FHorizontalScroll->raise();
     FVerticalScroll->raise();
 
-    ImageList1 = Deck::Load();
-    FFinerDeck = Deck::LoadFiner();
+    TPreparedDeck Prepared = Preparing.get();
+    Preparer.join();
+    ImageList1 = std::move(Prepared.Plain);
+    FFinerDeck = std::move(Prepared.Finer);
+    FPreparedPictures = std::move(Prepared.Pictures);
     for (const QPixmap& Glyph : Deck::FinerHelpGlyphs()) {
         bAide->AddFinerGlyph(Glyph);
     }
     WireEvents();
-    move(ScreenLeft, ScreenTop);
     resize(ClientWidth, ClientHeight);
+    // The described place wherever the screen holds the whole window there; a screen of fewer
+    // units (a dense one at a high scale) has it moved up and left just enough to show it all.
+    const QPoint Described(ScreenLeft, ScreenTop);
+    const QScreen* Opening = QGuiApplication::screenAt(Described);
+    move(Opening != nullptr ? Start::PlaceOnScreen(Described, size(), Opening->availableGeometry())
+                            : Described);
     FormCreate(this);
     WireHands();
     new TTableAccessibility(*this);
@@ -194,7 +259,11 @@ void TForm1::FormCreate(Vcl::TObject*) {
     FHand->Release();
     const int Spacing = static_cast<int>(std::lrint(ImageList1->Width() * 2.0L / 3.0L));
     // Built for the screen the window opens on; a move to another screen builds them again.
-    FCardsRatio = devicePixelRatioF();
+    if (FCardsRatio != devicePixelRatioF()) {
+        FCardsRatio = devicePixelRatioF();
+        FPreparedPictures.clear();
+    }
+    ReadFinerDeckFor(FCardsRatio);
     bAide->AddFinerGlyph(Deck::HelpGlyphAt(FCardsRatio));
     for (int Index = 0; Index < FCardCount; ++Index) {
         auto* Card = new RotImg::TRotateImage(this);
@@ -209,27 +278,30 @@ void TForm1::FormCreate(Vcl::TObject*) {
         Card->SetVisible(true);
         Card->SetAutoSize(true);
         WireCard(Card);
-        Vcl::TBitmap Picture;
-        CardPicture(Index, FCardsRatio, Picture);
-        Card->Picture()->SetGraphic(&Picture);
+        const auto Prepared = static_cast<std::size_t>(Index);
+        if (Prepared < FPreparedPictures.size() && FPreparedPictures[Prepared] != nullptr) {
+            Card->Picture()->SetGraphic(FPreparedPictures[Prepared].get());
+        } else {
+            Vcl::TBitmap Picture;
+            CardPicture(Index, FCardsRatio, Picture);
+            Card->Picture()->SetGraphic(&Picture);
+        }
     }
+    FPreparedPictures.clear();
     // The help text is a windowed control and always lies above the cards.
     RE1->raise();
 }
 
 void TForm1::CardPicture(int Index, qreal Ratio, Vcl::TBitmap& Picture) const {
-    Deck::GetBitmap(*ImageList1, FFinerDeck, Index, Ratio, Picture);
-    // The band of the picture's edge, at the picture's own density.
-    const qreal Scale = static_cast<qreal>(Picture.Width()) / ImageList1->Width();
-    const auto Pixels = [Scale](int Units) { return static_cast<int>(std::lround(Units * Scale)); };
-    const Vcl::TRect Band{Pixels(5), Pixels(5), Picture.Width() - Pixels(10),
-                          Picture.Height() - Pixels(10)};
-    // Pure black in the outer band would read as a card where the outline should not.
-    ColorKey::ReplaceColorInFrame(Picture, Vcl::clBlack, Silver, false, Band);
-    ColorKey::EncodeCardIndex(Picture, static_cast<std::uint8_t>(Index & 0xFF));
-    // Turned bitmaps are rendered from 32-bit pixels: handing the card its picture in that
-    // form, every colour kept, spares a conversion on each move of a turn.
-    Picture.SetPixelFormat(Vcl::pf32bit);
+    KeyedPicture(*ImageList1, FFinerDeck, Index, Ratio, Picture);
+}
+
+void TForm1::ReadFinerDeckFor(qreal Ratio) {
+    // A finer drawing is decoded only once a screen needs it: that costs several times the
+    // whole plain deck, which is all a screen of ratio 1 shows.
+    if (Ratio > 1 && (FFinerDeck.empty() || FFinerDeck.back().Scale < Ratio)) {
+        FFinerDeck = Deck::LoadFiner(Ratio);
+    }
 }
 
 void TForm1::FollowScreenRatio(qreal Ratio) {
@@ -238,6 +310,7 @@ void TForm1::FollowScreenRatio(qreal Ratio) {
     }
     FCardsRatio = Ratio;
     bAide->AddFinerGlyph(Deck::HelpGlyphAt(Ratio));
+    ReadFinerDeckFor(Ratio);
     // A new picture leaves a card's place, angle and order as they are.
     for (int Index = 0; Index < FCardCount; ++Index) {
         Vcl::TBitmap Picture;
@@ -264,8 +337,31 @@ void TForm1::showEvent(QShowEvent* Event) {
     QWidget::showEvent(Event);
     if (!FShownOnce) {
         FShownOnce = true;
+        KeepWholeOnScreen();
         // No control is named to hold the focus: the first in tab order takes it.
         edInclinaison->setFocus(Qt::ActiveWindowFocusReason);
+    }
+}
+
+void TForm1::moveEvent(QMoveEvent* Event) {
+    QWidget::moveEvent(Event);
+    KeepWholeOnScreen();
+}
+
+void TForm1::KeepWholeOnScreen() {
+    // The window is placed before it has a frame; the frame the desktop then draws round it
+    // (a title bar, borders) can reach past the screen's edge. The place is fitted again
+    // once, when the frame is first known; after that the window goes where it is moved.
+    if (FFramePlaced || !FShownOnce || frameGeometry() == geometry()) {
+        return;
+    }
+    FFramePlaced = true;
+    if (const QScreen* Shown = screen()) {
+        const QPoint Place =
+            Start::PlaceOnScreen(pos(), frameGeometry().size(), Shown->availableGeometry());
+        if (Place != pos()) {
+            move(Place);
+        }
     }
 }
 

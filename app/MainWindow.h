@@ -56,6 +56,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
+    void moveEvent(QMoveEvent* Event) override;
     void changeEvent(QEvent* Event) override;
     bool event(QEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -73,6 +74,9 @@ private:
     // The pointer's angle about card Index's middle, for an event at X, Y of Sender.
     long double PointerAngle(int Index, Vcl::TObject* Sender, int X, int Y) const;
     void Grab(Vcl::TObject* Sender, int X, int Y);
+    // The finer drawings of the deck a screen of device pixel ratio Ratio draws from, read
+    // when they are not yet.
+    void ReadFinerDeckFor(qreal Ratio);
     // Card Index's picture for a screen of device pixel ratio Ratio, with the colour key baked in.
     void CardPicture(int Index, qreal Ratio, Vcl::TBitmap& Picture) const;
 
@@ -82,7 +86,13 @@ private:
     QScrollBar* FVerticalScroll;
     bool FLayingOut = false;
     bool FShownOnce = false;
+    bool FFramePlaced = false; // kept whole on the screen with the frame the desktop gave it
+    // Moves the window, frame and all, up and left just enough to lie whole on its screen's
+    // area for windows; nothing where it lies whole already.
+    void KeepWholeOnScreen();
     std::vector<Deck::TFinerDeck> FFinerDeck;
+    // The cards' pictures keyed ahead for FCardsRatio, taken by FormCreate.
+    std::vector<std::unique_ptr<Vcl::TBitmap>> FPreparedPictures;
     qreal FCardsRatio = 1; // the screen's device pixel ratio the cards' pictures are made for
 };
 

@@ -110,6 +110,7 @@ class Table:
         self.origin = None
         self.window = None
         self.shot_number = 0
+        self.place = CLIENT_PLACE  # where the window should open, in the table's units
 
     def s(self, *values):
         return tuple(v * self.scale for v in values)
@@ -203,7 +204,7 @@ class Table:
         """Where the window should stand: its outer area, whose top-left is the window's
         place (under a window manager the frame's, round the client area), and the top-left
         of its client area."""
-        left, top, width, height = self.s(*CLIENT_PLACE, *CLIENT_SIZE)
+        left, top, width, height = self.s(*self.place, *CLIENT_SIZE)
         if not getattr(self.session, "places_windows", True):
             # A desktop that lets no window place itself: the compositor's place, no frame.
             left, top = self.session.window_geometry(self.window)[:2]
@@ -562,8 +563,15 @@ def radius_on(table, cards, index, centre, direction, radii):
 # The scenarios, each on its own server with its own program.
 
 def scenario_start(table, screen):
-    """At start: the window in place, the five cards in their row, the help text shown."""
+    """At start: the window in place, the five cards in their row, the help text shown; and
+    the icon, which follows the first paint, offered to the desktop."""
     check_start(table, screen)
+    if hasattr(table.session, "properties"):
+        icon = wait_until(lambda: table.session.properties.values(table.window, "_NET_WM_ICON"),
+                          WAIT)
+        require(icon and len(icon) > 2 and icon[0] in (16, 22, 24, 32, 48, 64, 128, 256)
+                and icon[0] == icon[1], "the window offers the program's icon to the desktop",
+                "_NET_WM_ICON, a drawn size first", icon[:2] if icon else "none")
     if table.session.window_manager:
         check_managed_start(table)
 
@@ -1480,6 +1488,19 @@ def scenario_palette_screen(table, program, env):
 scenario_palette_screen.starts_program = True
 
 
+def scenario_edge_of_screen(table, program, env):
+    """On a 3840 x 2160 screen at a scale of 3, 1280 x 720 units, the window at its place
+    would reach 30 units below the screen, its status bar out of sight: it opens moved up
+    just enough, at its size, whole on the screen, every card found."""
+    table.place = (CLIENT_PLACE[0], table.session.units_size[1] - CLIENT_SIZE[1])
+    screen = table.keep(table.start(program, env), "start")
+    check_start(table, screen)
+    table.close_and_expect_success()
+
+
+scenario_edge_of_screen.starts_program = True
+
+
 NORMAL_SCREEN = (1280, 800)
 DENSE_SCREEN = (2560, 1600)
 
@@ -1508,6 +1529,10 @@ for _scale in (1.25, 1.5, 1.75):
     SCENARIOS[f"scaled-start-{_scale:g}"] = (scenario_dense_start, _scale)
     SCENARIOS[f"scaled-slide-{_scale:g}"] = (scenario_dense_slide, _scale)
     SCENARIOS[f"scaled-slide-device-{_scale:g}"] = (scenario_dense_slide_device, _scale)
+
+# A screen too small at its scale for the window at its place.
+SCENARIOS["scaled-start-3-4k"] = (scenario_edge_of_screen, 3)
+SCREEN_SIZES = {"scaled-start-3-4k": (3840, 2160)}
 
 # The screens of fewer bits a pixel than the usual 24.
 SCREEN_DEPTHS = {"16-bit": 16, "palette-screen": 8}
@@ -1561,7 +1586,7 @@ def run(name, program, shots, pointer=None, window_manager=False, window_picture
                                SCREEN_DEPTHS.get(name, 24))
         else:
             # The session gives the screen in the program's units, whatever its scale.
-            session = ScaledXSession(DENSE_SCREEN, logs, scale)
+            session = ScaledXSession(SCREEN_SIZES.get(name, DENSE_SCREEN), logs, scale)
             scale = 1
     with session:
         table = Table(session, scale, shots, prefix)

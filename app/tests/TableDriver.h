@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 
@@ -208,8 +209,21 @@ inline TErrorBox ExpectErrorBox(const std::function<void()>& Action) {
 
 // The window tests run inside the program's own application object, so a failure that
 // escapes a handler reaches the error box exactly as in the program.
+// The headless platform's own screen (800 x 600) is smaller than the window, which would open
+// moved to fit it; the tests' screen is a laptop's, as the end-to-end X server's is.
+inline void UseALaptopScreen(QTemporaryFile& Screens) {
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && Screens.open() &&
+        Screens.write(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1280,
+                          "height": 800}]})") > 0 &&
+        Screens.flush()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + Screens.fileName().toLocal8Bit());
+    }
+}
+
 #define CARDTABLE_TEST_MAIN(Suite)                                                                 \
     int main(int argc, char** argv) {                                                              \
+        QTemporaryFile Screens;                                                                    \
+        UseALaptopScreen(Screens);                                                                 \
         Vcl::TApplication Application(argc, argv);                                                 \
         Application.Initialize();                                                                  \
         Suite Tests;                                                                               \
