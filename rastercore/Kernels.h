@@ -5,10 +5,13 @@
 #include <cstdint>
 
 #include "rastercore/RotatePixels.h"
+#include "rastercore/Tuning.h"
 
 // What the renderer's files share: a turn made ready for rendering, the pieces of it the
 // kernels work on, and one table of kernels per instruction set.
 namespace RotImg::Internal {
+
+inline constexpr std::int64_t One = 65536; // 1.0 in 16.16 fixed point
 
 // One turn made ready for rendering: the geometry, the picture and the result raster.
 struct TTurn {
@@ -50,10 +53,6 @@ inline std::uint32_t* ResultRow(const TTurn& Turn, int Row) {
 inline int LineOffset(const std::uint32_t* Pixel) {
     return static_cast<int>((reinterpret_cast<std::uintptr_t>(Pixel) / sizeof(std::uint32_t)) % 16);
 }
-
-// The bytes a processor's last-level cache is taken to hold: beyond them a picture is read, and a
-// result written, from memory.
-inline constexpr std::int64_t LastCacheBytes = std::int64_t{32} << 20;
 
 // The bytes of the picture's pixels, which decide how much of it a cache can hold.
 inline std::int64_t PictureBytes(const TTurn& Turn) {
