@@ -268,8 +268,8 @@ void TransposeLineBlocks(const TTurn& Turn, const TUnitTurn& Unit, int TileSide,
 
 } // namespace
 
-const TKernels Avx512Kernels{RenderRowPartAvx2, ReverseAvx2, TransposeBlockAvx2,
-                             TransposeLineBlocks};
+const TKernels Avx512Kernels{RenderRowPartAvx2, RenderRowPartStreamedAvx2, StreamedRowsDoneAvx2,
+                             ReverseAvx2,       TransposeBlockAvx2,        TransposeLineBlocks};
 
 } // namespace RotImg::Internal
 #endif

@@ -114,13 +114,23 @@ void RenderTurn(const TTurn& Turn, const TRenderPaths& Paths) {
     const bool Unit = Paths.RightAngleCopies && HasUnitFactors(Turn.Geometry);
     const TUnitTurn UnitMapping = Unit ? UnitTurn(Turn) : TUnitTurn{};
     const TKernels& Kernels = KernelsFor(Paths.Vectors);
-    const TRowPart RowPart = OffsetsFitGathers(Turn) ? Kernels.RowPart : PortableKernels.RowPart;
     const bool LineBlocks = Chosen(Paths.LineBlocks, PictureBytes(Turn) > PictureBytesInCache);
     // Rows that share the cache's sets (power-of-two widths) make a result of a few million
     // pixels already too large to keep: its lines are evicted long before the painter comes.
     const std::int64_t ResultBytes = static_cast<std::int64_t>(Turn.Geometry.NW) *
                                      Turn.Geometry.NH *
                                      static_cast<std::int64_t>(sizeof(std::uint32_t));
+    // A general turn whose picture and result do not fit the last-level cache together writes
+    // around it: the picture then stays in the cache, for this turn's later rows and for the
+    // next turn of a drag, and no line of the result is fetched only to be overwritten.
+    const bool Gathers = OffsetsFitGathers(Turn);
+    const bool StreamedRows =
+        Gathers && Kernels.StreamedRowPart != nullptr &&
+        Chosen(Paths.StreamingStores, PictureBytes(Turn) + ResultBytes > LastCacheBytes);
+    const TRowPart RowPart = !Gathers       ? PortableKernels.RowPart
+                             : StreamedRows ? Kernels.StreamedRowPart
+                                            : Kernels.RowPart;
+    const TStoreFence Fence = StreamedRows ? Kernels.StreamedRowsDone : nullptr;
     const bool SharedSets = RowsShareCacheSets(Turn.Result.Stride);
     // A quarter turn as large as the last-level cache or larger writes around the cache: the result
     // would not stay in it for the painter anyway, and fetching each line before overwriting it
@@ -138,7 +148,7 @@ void RenderTurn(const TTurn& Turn, const TRenderPaths& Paths) {
             RenderUnitRows(Turn, UnitMapping, Kernels, LineBlocks, Streaming, Staged, TileSide,
                            FirstRow, EndRow);
         } else {
-            RenderGeneralRows(Turn, RowPart, TileSide, FirstRow, EndRow);
+            RenderGeneralRows(Turn, RowPart, Fence, TileSide, FirstRow, EndRow);
         }
     };
     const int NH = Turn.Geometry.NH;

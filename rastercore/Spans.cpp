@@ -202,10 +202,7 @@ void TransposeEightRows(const TTurn& Turn, const TUnitTurn& Unit, TTransposeBloc
     }
 }
 
-} // namespace
-
-void RenderGeneralRows(const TTurn& Turn, TRowPart RowPart, int TileSide, int FirstRow,
-                       int EndRow) {
+void RenderTiles(const TTurn& Turn, TRowPart RowPart, int TileSide, int FirstRow, int EndRow) {
     const int NW = Turn.Geometry.NW;
     TSpanWalk Spans(Turn, FirstRow);
     if (TileSide <= 0 || TileSide >= NW) {
@@ -227,6 +224,16 @@ void RenderGeneralRows(const TTurn& Turn, TRowPart RowPart, int TileSide, int Fi
                 RowPart(Turn, Row, BandSpans[static_cast<std::size_t>(Row - BandRow)], From, To);
             }
         }
+    }
+}
+
+} // namespace
+
+void RenderGeneralRows(const TTurn& Turn, TRowPart RowPart, TStoreFence Fence, int TileSide,
+                       int FirstRow, int EndRow) {
+    RenderTiles(Turn, RowPart, TileSide, FirstRow, EndRow);
+    if (Fence != nullptr) {
+        Fence();
     }
 }
 

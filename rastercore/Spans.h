@@ -23,8 +23,10 @@ inline std::int64_t CeilDivide(std::int64_t Numerator, std::int64_t Denominator)
     return -FloorDivide(-Numerator, Denominator);
 }
 
-// Rows [FirstRow, EndRow) of a general turn, in tiles of TileSide (below 1: whole rows).
-void RenderGeneralRows(const TTurn& Turn, TRowPart RowPart, int TileSide, int FirstRow, int EndRow);
+// Rows [FirstRow, EndRow) of a general turn, in tiles of TileSide (below 1: whole rows), then
+// Fence, where there is one.
+void RenderGeneralRows(const TTurn& Turn, TRowPart RowPart, TStoreFence Fence, int TileSide,
+                       int FirstRow, int EndRow);
 
 // The rectangle of a turn by whole rows and columns that samples the picture.
 TUnitTurn UnitTurn(const TTurn& Turn);

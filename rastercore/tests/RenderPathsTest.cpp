@@ -130,6 +130,10 @@ const PathCase Paths[] = {
      {TChoice::Automatic, true, 32, 3, TChoice::Always, TChoice::Never, TChoice::Always}},
     {"line_blocks_in_place",
      {TChoice::Always, true, -1, 1, TChoice::Always, TChoice::Never, TChoice::Never}},
+    {"streamed_rows", {TChoice::Always, false, -1, 1, TChoice::Automatic, TChoice::Always}},
+    {"streamed_rows_tiles", {TChoice::Always, false, 13, 1, TChoice::Automatic, TChoice::Always}},
+    {"streamed_rows_tiles_threads",
+     {TChoice::Always, false, 7, 3, TChoice::Automatic, TChoice::Always}},
     {"huge_tiles", {TChoice::Always, true, INT_MAX, 1}},
     {"huge_tiles_line_blocks",
      {TChoice::Always, true, INT_MAX - 1, 1, TChoice::Always, TChoice::Always}},
@@ -314,12 +318,14 @@ TEST(LargePicture, QuarterTurnsOfAPictureBeyondTheLastCacheMatchThePixelByPixelT
 TEST(LinePlacement, QuarterTurnsOfPicturesStartingAnywhereInALineMatchThePixelByPixelTurn) {
     std::mt19937 Random(64);
     const PathCase Ways[] = {
-        {"in_place", {TChoice::Always, true, -1, 1, TChoice::Always, TChoice::Never, TChoice::Never}},
+        {"in_place",
+         {TChoice::Always, true, -1, 1, TChoice::Always, TChoice::Never, TChoice::Never}},
         {"in_place_streaming",
          {TChoice::Always, true, -1, 1, TChoice::Always, TChoice::Always, TChoice::Never}},
         {"in_place_tiles_threads",
          {TChoice::Always, true, 32, 3, TChoice::Always, TChoice::Never, TChoice::Never}},
-        {"staged", {TChoice::Always, true, -1, 1, TChoice::Always, TChoice::Never, TChoice::Always}},
+        {"staged",
+         {TChoice::Always, true, -1, 1, TChoice::Always, TChoice::Never, TChoice::Always}},
         {"staged_streaming",
          {TChoice::Always, true, -1, 1, TChoice::Always, TChoice::Always, TChoice::Always}},
         {"staged_threads",
