@@ -11,6 +11,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -176,17 +177,39 @@ void PlainCopy(std::uint8_t* To, const std::uint8_t* From, std::size_t Bytes) {
     std::memcpy(To, From, Bytes);
 }
 
-// The same bytes copied in bands shared out over the threads as the renderer shares out its
-// bands, by the same workers.
-void CopyInBands(TCopy Copy, std::uint8_t* To, const std::uint8_t* From, std::size_t Bytes,
-                 int Threads) {
+// The least any turn of a picture costs: every picture pixel read once and every result pixel
+// written once, the picture copied into the first pixels of the result and the background into
+// the rest, in step, as a turn reads and writes them, in bands shared out over the threads as the
+// renderer shares out its bands, by the same workers. The background is copied from a small
+// stretch that stays in the first-level cache, so that the same stores, plain or streaming, write
+// both parts.
+void ReadOnceWriteOnce(TCopy Copy, std::uint8_t* To, std::size_t ToBytes, const std::uint8_t* From,
+                       std::size_t FromBytes, int Threads) {
+    constexpr std::size_t Stretch = 16 * 1024;
+    alignas(64) static const std::array<std::uint32_t, Stretch / 4> Background = [] {
+        std::array<std::uint32_t, Stretch / 4> Pixels{};
+        Pixels.fill(Felt);
+        return Pixels;
+    }();
+    const auto* Fill = reinterpret_cast<const std::uint8_t*>(Background.data());
+    const std::size_t FillBytes = ToBytes - FromBytes;
+    // Pieces of a band: a stretch of the picture's copy, then its share of the background.
+    const int Pieces = static_cast<int>(std::max<std::size_t>(1, FromBytes / (64 * 1024)));
     const int Bands = Threads <= 1 ? 1 : Threads * 3;
+    const auto Edge = [](std::size_t Bytes, int At, int Of) {
+        return At == Of ? Bytes : Bytes * static_cast<std::size_t>(At) / Of / 64 * 64;
+    };
     const auto Band = [&](int Index) {
-        // Bands start on cache lines, as the renderer's bands of whole rows do.
-        const auto Edge = [&](int At) {
-            return At == Bands ? Bytes : Bytes * static_cast<std::size_t>(At) / Bands / 64 * 64;
-        };
-        Copy(To + Edge(Index), From + Edge(Index), Edge(Index + 1) - Edge(Index));
+        for (int Piece = Index * Pieces; Piece < (Index + 1) * Pieces; ++Piece) {
+            const std::size_t CopyFirst = Edge(FromBytes, Piece, Bands * Pieces);
+            const std::size_t CopyEnd = Edge(FromBytes, Piece + 1, Bands * Pieces);
+            Copy(To + CopyFirst, From + CopyFirst, CopyEnd - CopyFirst);
+            std::size_t FillAt = FromBytes + Edge(FillBytes, Piece, Bands * Pieces);
+            const std::size_t FillEnd = FromBytes + Edge(FillBytes, Piece + 1, Bands * Pieces);
+            for (; FillAt < FillEnd; FillAt += Stretch) {
+                Copy(To + FillAt, Fill, std::min(Stretch, FillEnd - FillAt));
+            }
+        }
     };
     RotImg::ShareOutBands(Bands, Threads, Band);
 }
@@ -260,6 +283,47 @@ int OpenCvRotateCode(double Angle) {
 }
 #endif
 
+// The floor of each case on as many threads as its turn rows: reading the picture once and
+// writing the result once, with plain stores and with streaming ones.
+void RegisterFloors(const TCase& Case, const RotImg::TRasterSize& Size,
+                    const std::vector<int>& ThreadCounts) {
+    std::vector<std::pair<std::string, TCopy>> Copies = {{"floor", PlainCopy}};
+#ifdef CARDTABLE_BENCH_STREAM
+    Copies.emplace_back("floor_streamed", WidestStreamCopy().first);
+#endif
+    for (const int Threads : ThreadCounts) {
+        for (const auto& [Name, Copy] : Copies) {
+            Register(Case, Name + (Threads > 1 ? "_all_cores" : ""),
+                     [Case, Size, Threads, Copy](benchmark::State& State) {
+                         const std::size_t FromBytes =
+                             static_cast<std::size_t>(Case.W) * Case.H * 4;
+                         const std::size_t ToBytes =
+                             static_cast<std::size_t>(Size.Width) * Size.Height * 4;
+                         // The picture's bytes lie where Qt puts a bitmap's, as the turn's do.
+                         std::vector<std::uint8_t> From(FromBytes, 7);
+                         QImage To = MappedResult(Size);
+                         const TThreadsRanOn RanOn(State);
+                         for (auto _ : State) {
+                             ReadOnceWriteOnce(Copy, To.bits(), ToBytes, From.data(), FromBytes,
+                                               Threads);
+                             benchmark::DoNotOptimize(To.constBits());
+                             benchmark::ClobberMemory();
+                         }
+                         // A floor that lost bytes would flatter every row measured against it.
+                         const auto* Pixels =
+                             reinterpret_cast<const std::uint32_t*>(To.constBits());
+                         if (To.sizeInBytes() < static_cast<qsizetype>(ToBytes) ||
+                             std::memcmp(To.constBits(), From.data(), FromBytes) != 0 ||
+                             std::any_of(Pixels + FromBytes / 4, Pixels + ToBytes / 4,
+                                         [](std::uint32_t Pixel) { return Pixel != Felt; })) {
+                             State.SkipWithError("the floor does not write what it read");
+                         }
+                         CountPixels(State, Size, Threads);
+                     });
+        }
+    }
+}
+
 void RegisterCase(const TCase& Case) {
     auto Picture = std::make_shared<QImage>(RandomPicture(Case.W, Case.H));
     const RotImg::TRasterSize Size = RotImg::RotatedSize(Case.W, Case.H, Case.Angle);
@@ -271,32 +335,9 @@ void RegisterCase(const TCase& Case) {
         ThreadCounts.push_back(AllCores);
     }
     const auto Suffix = [](int Threads) { return Threads > 1 ? "_all_cores" : ""; };
+    RegisterFloors(Case, Size, ThreadCounts);
 
     for (const int Threads : ThreadCounts) {
-        std::vector<std::pair<std::string, TCopy>> Copies = {{"memcpy", PlainCopy}};
-#ifdef CARDTABLE_BENCH_STREAM
-        Copies.emplace_back("stream_copy", WidestStreamCopy().first);
-#endif
-        for (const auto& [Name, Copy] : Copies) {
-            Register(Case, Name + Suffix(Threads), [Size, Threads, Copy](benchmark::State& State) {
-                const std::size_t Bytes = static_cast<std::size_t>(Size.Width) * Size.Height * 4;
-                // The picture's bytes lie where Qt puts a bitmap's, as the turn's picture does.
-                std::vector<std::uint8_t> From(Bytes, 7);
-                QImage To = MappedResult(Size);
-                const TThreadsRanOn RanOn(State);
-                for (auto _ : State) {
-                    CopyInBands(Copy, To.bits(), From.data(), Bytes, Threads);
-                    benchmark::DoNotOptimize(To.constBits());
-                    benchmark::ClobberMemory();
-                }
-                // A floor that lost bytes would flatter every row measured against it.
-                if (To.sizeInBytes() < static_cast<qsizetype>(Bytes) ||
-                    std::memcmp(To.constBits(), From.data(), Bytes) != 0) {
-                    State.SkipWithError("the copy does not reproduce its source");
-                }
-                CountPixels(State, Size, Threads);
-            });
-        }
         Register(Case, "RotatePixels" + std::string(Suffix(Threads)),
                  [Picture, Size, Case, Threads](benchmark::State& State) {
                      QImage Out = MappedResult(Size);
@@ -528,7 +569,7 @@ int main(int argc, char** argv) {
     }
     BenchSummary::TCollectingReporter Reporter("Mpixel/s");
     Reporter.ListWaysInOrder(
-        {"memcpy", "stream_copy", "RotatePixels", "memcpy_all_cores", "stream_copy_all_cores",
+        {"floor", "floor_streamed", "RotatePixels", "floor_all_cores", "floor_streamed_all_cores",
          "RotatePixels_all_cores", "line_reads_only", "line_writes_only", "per_pixel_loop",
          "QImage_transformed", "QPainter_rotated", "OpenCV_rotate", "OpenCV_warpAffine",
          "OpenCV_warpAffine_all_cores", "TRotateImage_SetAngle", "RotateBitmap_fresh"});
@@ -545,9 +586,11 @@ int main(int argc, char** argv) {
                 std::thread::hardware_concurrency(),
                 RotImg::VectorSamplingAvailable() ? "yes" : "no", WideVectors() ? "yes" : "no",
                 StreamStores);
-    Reporter.PrintRatios({"memcpy", "stream_copy", "memcpy_all_cores", "stream_copy_all_cores"},
-                         "Output Mpixel/s and ratio to the floor: the faster of memcpy and the "
-                         "streaming copy of the same size on as many threads");
+    Reporter.PrintRatios(
+        {"floor", "floor_streamed", "floor_all_cores", "floor_streamed_all_cores"},
+        "Output Mpixel/s and ratio to the floor: the faster of reading the picture "
+        "once and writing the result once, with plain or streaming stores, on as "
+        "many threads");
     std::printf("\nRotatePixels against its peers\n");
     Reporter.PrintVersus("RotatePixels", "QImage_transformed");
     Reporter.PrintVersus("RotatePixels", "per_pixel_loop");
