@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -24,6 +25,10 @@
 #ifdef CARDTABLE_BENCH_OPENCV
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#endif
+
+#ifdef CARDTABLE_BENCH_PIXMAN
+#include <pixman.h>
 #endif
 
 #include "BenchSummary.h"
@@ -324,6 +329,58 @@ void RegisterFloors(const TCase& Case, const RotImg::TRasterSize& Size,
     }
 }
 
+#ifdef CARDTABLE_BENCH_PIXMAN
+// The same turn by pixman's transformed composite with its nearest-neighbour filter, into a
+// result of the same size: every result pixel sampled from the picture or left transparent
+// outside it. It turns on one thread.
+void RegisterPixman(const TCase& Case, const std::shared_ptr<QImage>& Picture,
+                    const RotImg::TRasterSize& Size) {
+    Register(Case, "pixman_nearest", [Picture, Size, Case](benchmark::State& State) {
+        QImage Out = MappedResult(Size);
+        const auto Image = [](QImage& Of) {
+            return pixman_image_create_bits(PIXMAN_x8r8g8b8, Of.width(), Of.height(),
+                                            reinterpret_cast<std::uint32_t*>(Of.bits()),
+                                            static_cast<int>(Of.bytesPerLine()));
+        };
+        QImage In = *Picture;
+        pixman_image_t* Source = Image(In);
+        pixman_image_t* Target = Image(Out);
+        // Result pixel centres back into the picture: about the result's centre, turned back,
+        // then about the picture's.
+        pixman_f_transform Back;
+        pixman_f_transform_init_translate(&Back, -Size.Width / 2.0, -Size.Height / 2.0);
+        const double Radians = Case.Angle * 3.14159265358979323846 / 180.0;
+        pixman_f_transform_rotate(&Back, nullptr, std::cos(Radians), std::sin(Radians));
+        pixman_f_transform_translate(&Back, nullptr, Case.W / 2.0, Case.H / 2.0);
+        pixman_transform_t Fixed;
+        pixman_transform_from_pixman_f_transform(&Fixed, &Back);
+        pixman_image_set_transform(Source, &Fixed);
+        pixman_image_set_filter(Source, PIXMAN_FILTER_NEAREST, nullptr, 0);
+        pixman_image_set_repeat(Source, PIXMAN_REPEAT_NONE);
+        for (auto _ : State) {
+            pixman_image_composite32(PIXMAN_OP_SRC, Source, nullptr, Target, 0, 0, 0, 0, 0, 0,
+                                     Size.Width, Size.Height);
+            benchmark::DoNotOptimize(Out.constBits());
+            benchmark::ClobberMemory();
+        }
+        pixman_image_unref(Target);
+        pixman_image_unref(Source);
+        // A transform that put the picture beside the result would leave pixman nothing to do:
+        // the picture's pixels must cover about as much of the result as they cover of ours (a
+        // card's edges, where the two samplings differ, are a few per cent of its pixels).
+        const auto* Pixels = reinterpret_cast<const std::uint32_t*>(Out.constBits());
+        const auto Covered =
+            static_cast<double>(std::count_if(Pixels, Pixels + Out.sizeInBytes() / 4,
+                                              [](std::uint32_t Pixel) { return Pixel != 0; }));
+        const double Expected = static_cast<double>(Case.W) * Case.H;
+        if (Covered < 0.9 * Expected || Covered > 1.1 * Expected) {
+            State.SkipWithError("pixman's transform does not cover the result as the turn does");
+        }
+        CountPixels(State, Size, 1);
+    });
+}
+#endif
+
 void RegisterCase(const TCase& Case) {
     auto Picture = std::make_shared<QImage>(RandomPicture(Case.W, Case.H));
     const RotImg::TRasterSize Size = RotImg::RotatedSize(Case.W, Case.H, Case.Angle);
@@ -401,6 +458,9 @@ void RegisterCase(const TCase& Case) {
         }
         CountPixels(State, Size, 1);
     });
+#ifdef CARDTABLE_BENCH_PIXMAN
+    RegisterPixman(Case, Picture, Size);
+#endif
 #ifdef CARDTABLE_BENCH_OPENCV
     const int RotateCode = OpenCvRotateCode(Case.Angle);
     if (RotateCode >= 0) {
@@ -568,11 +628,12 @@ int main(int argc, char** argv) {
         RegisterControlCase(4096, Angle);
     }
     BenchSummary::TCollectingReporter Reporter("Mpixel/s");
-    Reporter.ListWaysInOrder(
-        {"floor", "floor_streamed", "RotatePixels", "floor_all_cores", "floor_streamed_all_cores",
-         "RotatePixels_all_cores", "line_reads_only", "line_writes_only", "per_pixel_loop",
-         "QImage_transformed", "QPainter_rotated", "OpenCV_rotate", "OpenCV_warpAffine",
-         "OpenCV_warpAffine_all_cores", "TRotateImage_SetAngle", "RotateBitmap_fresh"});
+    Reporter.ListWaysInOrder({"floor", "floor_streamed", "RotatePixels", "floor_all_cores",
+                              "floor_streamed_all_cores", "RotatePixels_all_cores",
+                              "line_reads_only", "line_writes_only", "per_pixel_loop",
+                              "QImage_transformed", "QPainter_rotated", "pixman_nearest",
+                              "OpenCV_rotate", "OpenCV_warpAffine", "OpenCV_warpAffine_all_cores",
+                              "TRotateImage_SetAngle", "RotateBitmap_fresh"});
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     benchmark::Shutdown();
 #ifdef CARDTABLE_BENCH_STREAM
@@ -594,6 +655,7 @@ int main(int argc, char** argv) {
     std::printf("\nRotatePixels against its peers\n");
     Reporter.PrintVersus("RotatePixels", "QImage_transformed");
     Reporter.PrintVersus("RotatePixels", "per_pixel_loop");
+    Reporter.PrintVersus("RotatePixels", "pixman_nearest");
     Reporter.PrintVersus("RotatePixels", "OpenCV_rotate");
     Reporter.PrintVersus("RotatePixels", "OpenCV_warpAffine");
     Reporter.PrintVersus("RotatePixels_all_cores", "OpenCV_warpAffine_all_cores");
