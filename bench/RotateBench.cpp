@@ -32,6 +32,7 @@
 #endif
 
 #include "BenchSummary.h"
+#include "PerformancePage.h"
 #include "rastercore/RotatePixels.h"
 #include "rastercore/Threads.h"
 #include "rastercore/Workers.h"
@@ -381,6 +382,68 @@ void RegisterPixman(const TCase& Case, const std::shared_ptr<QImage>& Picture,
 }
 #endif
 
+// The tuned figures of the renderer measured again: where one decides a case's path, the case
+// also runs with the path the figure rules out, on one thread. Each row is named after what it
+// forces; the page of measurements sets it beside the automatic choice.
+struct TTuningRow {
+    const char* Figure; // the figure in rastercore/Tuning.h
+    const char* Way;    // the row's name
+    int Side;           // the square pictures it applies to
+    double Angle;
+    RotImg::TRenderPaths Paths;
+};
+
+std::vector<TTuningRow> TuningRows() {
+    using RotImg::TChoice;
+    const auto With = [](auto Change) {
+        RotImg::TRenderPaths Paths;
+        Paths.Threads = 1;
+        Change(Paths);
+        return Paths;
+    };
+    const auto Tiles = [&](int Side) { return With([=](auto& Paths) { Paths.TileSide = Side; }); };
+    const auto Streaming = [&](TChoice Choice) {
+        return With([=](auto& Paths) { Paths.StreamingStores = Choice; });
+    };
+    const auto Staging = [&](TChoice Choice) {
+        return With([=](auto& Paths) { Paths.StagedRows = Choice; });
+    };
+    std::vector<TTuningRow> Rows;
+    for (const int Side : {1000, 4000}) {
+        Rows.push_back({"AutomaticTileSide", "tiles_512", Side, 30, Tiles(512)});
+        Rows.push_back({"AutomaticTileSide", "tiles_2048", Side, 30, Tiles(2048)});
+        Rows.push_back({"AutomaticTileSide", "whole_rows", Side, 30, Tiles(-1)});
+    }
+    Rows.push_back({"LastCacheBytes", "streamed", 1024, 30, Streaming(TChoice::Always)});
+    Rows.push_back({"LastCacheBytes", "not_streamed", 2000, 30, Streaming(TChoice::Never)});
+    Rows.push_back(
+        {"ResultBytesBeyondSharedSets", "streamed", 1024, 90, Streaming(TChoice::Always)});
+    Rows.push_back(
+        {"ResultBytesBeyondSharedSets", "not_streamed", 2048, 90, Streaming(TChoice::Never)});
+    Rows.push_back({"StageBand", "not_staged", 2048, 90, Staging(TChoice::Never)});
+    Rows.push_back({"DeepStageBand", "not_staged", 4096, 90, Staging(TChoice::Never)});
+    return Rows;
+}
+
+void RegisterTuning(const TCase& Case, const std::shared_ptr<QImage>& Picture,
+                    const RotImg::TRasterSize& Size) {
+    for (const TTuningRow& Row : TuningRows()) {
+        if (Row.Side != Case.W || Row.Side != Case.H || Row.Angle != Case.Angle) {
+            continue;
+        }
+        Register(Case, Row.Way, [Picture, Size, Case, Paths = Row.Paths](benchmark::State& State) {
+            QImage Out = MappedResult(Size);
+            for (auto _ : State) {
+                RotImg::RotatePixels(PictureView(*Picture), Case.Angle, Felt, ResultView(Out),
+                                     Paths);
+                benchmark::DoNotOptimize(Out.constBits());
+                benchmark::ClobberMemory();
+            }
+            CountPixels(State, Size, 1);
+        });
+    }
+}
+
 void RegisterCase(const TCase& Case) {
     auto Picture = std::make_shared<QImage>(RandomPicture(Case.W, Case.H));
     const RotImg::TRasterSize Size = RotImg::RotatedSize(Case.W, Case.H, Case.Angle);
@@ -458,6 +521,7 @@ void RegisterCase(const TCase& Case) {
         }
         CountPixels(State, Size, 1);
     });
+    RegisterTuning(Case, Picture, Size);
 #ifdef CARDTABLE_BENCH_PIXMAN
     RegisterPixman(Case, Picture, Size);
 #endif
@@ -610,19 +674,51 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication Application(argc, argv);
+    // The page of measurements this run writes, if asked for; the library rejects no option but
+    // would take this one for a benchmark's.
+    std::string PagePath;
+    std::string Command = "rotimg_bench";
+    for (int Index = 1; Index < argc; ++Index) {
+        const std::string Option = argv[Index];
+        const std::string Page = "--performance_page=";
+        if (Option.rfind(Page, 0) == 0) {
+            PagePath = Option.substr(Page.size());
+            std::copy(argv + Index + 1, argv + argc + 1, argv + Index);
+            --argc;
+            --Index;
+        } else {
+            Command += " " + Option;
+        }
+    }
     benchmark::Initialize(&argc, argv);
+    PerformancePage::TRun Run;
+    Run.Command = Command;
+    const auto Note = [&Run](const TCase& Case) {
+        const RotImg::TRasterSize Size = RotImg::RotatedSize(Case.W, Case.H, Case.Angle);
+        Run.Sizes[Case.Name] = {static_cast<double>(Case.W) * Case.H,
+                                static_cast<double>(Size.Width) * Size.Height};
+        for (const TTuningRow& Row : TuningRows()) {
+            if (Row.Side == Case.W && Row.Side == Case.H && Row.Angle == Case.Angle) {
+                Run.Figures.push_back({Row.Figure, Case.Name, Row.Way});
+            }
+        }
+    };
     // Sides that are powers of two next to sides that are not: rows of 4 KiB, 8 KiB and 16 KiB
     // put the rows a quarter turn reads together into the same cache sets.
     for (const int Side : {1000, 1024, 2000, 2048, 4000, 4096, 4100}) {
         for (const double Angle : {30.0, 90.0}) {
             const std::string Name = "picture_" + std::to_string(Side) + "x" + std::to_string(Side);
-            RegisterCase(
-                {Name + "/" + std::to_string(static_cast<int>(Angle)) + "deg", Side, Side, Angle});
+            const TCase Case{Name + "/" + std::to_string(static_cast<int>(Angle)) + "deg", Side,
+                             Side, Angle};
+            RegisterCase(Case);
+            Note(Case);
         }
     }
     for (const double Angle : {30.0, 90.0}) {
-        RegisterCase(
-            {"card_139x213/" + std::to_string(static_cast<int>(Angle)) + "deg", 139, 213, Angle});
+        const TCase Case{"card_139x213/" + std::to_string(static_cast<int>(Angle)) + "deg", 139,
+                         213, Angle};
+        RegisterCase(Case);
+        Note(Case);
     }
     for (const double Angle : {30.0, 90.0}) {
         RegisterControlCase(4096, Angle);
@@ -641,12 +737,16 @@ int main(int argc, char** argv) {
 #else
     const char* StreamStores = "none";
 #endif
-    std::printf("\nprocessor: %s, CPUs allowed: %d of %u, vector gathers: %s, 16-lane vectors: %s, "
-                "streaming stores: %s\n",
-                ProcessorName().c_str(), RotImg::AllowedThreads(),
-                std::thread::hardware_concurrency(),
-                RotImg::VectorSamplingAvailable() ? "yes" : "no", WideVectors() ? "yes" : "no",
-                StreamStores);
+    char Machine[512];
+    std::snprintf(Machine, sizeof Machine,
+                  "processor: %s, CPUs allowed: %d of %u, vector gathers: %s, 16-lane vectors: %s, "
+                  "streaming stores: %s",
+                  ProcessorName().c_str(), RotImg::AllowedThreads(),
+                  std::thread::hardware_concurrency(),
+                  RotImg::VectorSamplingAvailable() ? "yes" : "no", WideVectors() ? "yes" : "no",
+                  StreamStores);
+    Run.Machine = Machine;
+    std::printf("\n%s\n", Machine);
     Reporter.PrintRatios(
         {"floor", "floor_streamed", "floor_all_cores", "floor_streamed_all_cores"},
         "Output Mpixel/s and ratio to the floor: the faster of reading the picture "
@@ -662,5 +762,9 @@ int main(int argc, char** argv) {
     std::printf("\nThe control's own turns against the renderer's turn of the same picture\n");
     Reporter.PrintVersus("TRotateImage_SetAngle", "RotatePixels");
     Reporter.PrintVersus("RotateBitmap_fresh", "RotatePixels");
+    if (!PagePath.empty() &&
+        !PerformancePage::TPage(Reporter.Results(), std::move(Run)).Write(PagePath)) {
+        return 1;
+    }
     return 0;
 }
