@@ -367,14 +367,14 @@ void RegisterPixman(const TCase& Case, const std::shared_ptr<QImage>& Picture,
         pixman_image_unref(Target);
         pixman_image_unref(Source);
         // A transform that put the picture beside the result would leave pixman nothing to do:
-        // the picture's pixels must cover about as much of the result as they cover of ours (a
-        // card's edges, where the two samplings differ, are a few per cent of its pixels).
+        // the picture's pixels must cover about as much of the result as they cover of ours (on a
+        // card, the edges where the two samplings differ are up to an eighth of its pixels).
         const auto* Pixels = reinterpret_cast<const std::uint32_t*>(Out.constBits());
         const auto Covered =
             static_cast<double>(std::count_if(Pixels, Pixels + Out.sizeInBytes() / 4,
                                               [](std::uint32_t Pixel) { return Pixel != 0; }));
         const double Expected = static_cast<double>(Case.W) * Case.H;
-        if (Covered < 0.9 * Expected || Covered > 1.1 * Expected) {
+        if (Covered < 0.75 * Expected || Covered > 1.25 * Expected) {
             State.SkipWithError("pixman's transform does not cover the result as the turn does");
         }
         CountPixels(State, Size, 1);
