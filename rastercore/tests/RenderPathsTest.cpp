@@ -318,14 +318,12 @@ TEST(LargePicture, QuarterTurnsOfAPictureBeyondTheLastCacheMatchThePixelByPixelT
 TEST(LinePlacement, QuarterTurnsOfPicturesStartingAnywhereInALineMatchThePixelByPixelTurn) {
     std::mt19937 Random(64);
     const PathCase Ways[] = {
-        {"in_place",
-         {TChoice::Always, true, -1, 1, TChoice::Always, TChoice::Never, TChoice::Never}},
+        {"in_place", {TChoice::Always, true, -1, 1, TChoice::Always, TChoice::Never, TChoice::Never}},
         {"in_place_streaming",
          {TChoice::Always, true, -1, 1, TChoice::Always, TChoice::Always, TChoice::Never}},
         {"in_place_tiles_threads",
          {TChoice::Always, true, 32, 3, TChoice::Always, TChoice::Never, TChoice::Never}},
-        {"staged",
-         {TChoice::Always, true, -1, 1, TChoice::Always, TChoice::Never, TChoice::Always}},
+        {"staged", {TChoice::Always, true, -1, 1, TChoice::Always, TChoice::Never, TChoice::Always}},
         {"staged_streaming",
          {TChoice::Always, true, -1, 1, TChoice::Always, TChoice::Always, TChoice::Always}},
         {"staged_threads",

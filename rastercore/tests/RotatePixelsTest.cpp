@@ -8,8 +8,8 @@
 #include <tuple>
 #include <vector>
 
-#include "rastercore/RotatePixels.h"
 #include "rastercore/tests/RasterFixtures.h"
+#include "rastercore/RotatePixels.h"
 
 using namespace RotImg;
 using RotImgTest::TopDownRaster;
