@@ -82,14 +82,15 @@ __attribute__((target("avx2"))) void FillVector(std::uint32_t* Out, int First, i
     }
 }
 
-// Asks for the picture lines that the row Ahead rows on samples, so that they are in the cache by
-// the time it comes. Each result row crosses the picture's rows along a line; from one result row
-// to the next, where it crosses a picture row moves along that row by 65536 / |S| pixels, so a
-// line of the picture is entered once every 16 * |S| / 65536 rows. Every so many rows, one point
-// of each picture row the later row crosses, and the line after it in the way the crossings move,
-// cover the lines that this stretch of rows enters; points no further apart than a line keep
-// long runs along a picture row covered too. Asking never faults, so the points need not lie
-// inside the picture.
+// Asks for the picture lines that the rows a stretch on will enter, so that they are in the cache
+// by the time those rows come. Each result row crosses the picture's rows along a line; from one
+// result row to the next, where it crosses a picture row moves along that row by 65536 / |S|
+// pixels, so a line of the picture is entered once every 16 * |S| / 65536 rows: the stretch.
+// Once a stretch, one point of each picture row that the row a stretch on crosses, and the line
+// after it in the way the crossings move, cover the lines that the next stretch enters; points
+// no further apart than a line keep long runs along a picture row covered too. All in one go:
+// spread over the stretch's rows, the same requests measured a quarter slower. Asking never
+// faults, so the points need not lie inside the picture.
 __attribute__((target("avx2"))) void PrefetchRowsAhead(const TTurn& Turn, int Row, int First,
                                                        int End) {
     const std::int64_t C = Turn.Geometry.C;
