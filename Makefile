@@ -52,7 +52,8 @@ test-tsan: deps
 	ctest --preset tsan
 
 # Each benchmark runs nine times, the runs of all of them shuffled together so that a slow
-# spell of a shared machine falls on every way alike; the tables use the medians.
+# spell of a shared machine falls on every way alike; the tables use the medians. The renderer's
+# run writes docs/performance.md.
 BENCH_RUNS ?= --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
 	--benchmark_min_time=0.2 --benchmark_display_aggregates_only=true
 
@@ -60,7 +61,8 @@ bench: deps
 	@bash scripts/install-deps libopencv-imgproc-dev
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
-	@if [ -x build/release/bench/rotimg_bench ]; then build/release/bench/rotimg_bench $(BENCH_RUNS); \
+	@if [ -x build/release/bench/rotimg_bench ]; then \
+	    build/release/bench/rotimg_bench $(BENCH_RUNS) --performance_page=docs/performance.md; \
 	else echo "make bench: no benchmark is part of this build yet" >&2; exit 1; fi
 	QT_QPA_PLATFORM=offscreen build/release/bench/cardtable_drag_bench $(BENCH_RUNS)
 	build/release/bench/cardtable_start_bench $(BENCH_RUNS)

@@ -13,7 +13,7 @@
 namespace BenchSummary {
 
 // Benchmarks are named "<case>/<way>": every way of one case is compared with the case's
-// floor, a copy of the same number of output pixels on as many threads, measured in the same run.
+// floor on as many threads, measured in the same run.
 inline std::pair<std::string, std::string> SplitName(std::string Name) {
     // Options the library appends, such as "/real_time", are not part of the way's name.
     for (const std::string Option : {"/real_time", "/process_time"}) {

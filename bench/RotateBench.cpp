@@ -11,6 +11,8 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -25,7 +27,12 @@
 #include <opencv2/imgproc.hpp>
 #endif
 
+#ifdef CARDTABLE_BENCH_PIXMAN
+#include <pixman.h>
+#endif
+
 #include "BenchSummary.h"
+#include "PerformancePage.h"
 #include "rastercore/RotatePixels.h"
 #include "rastercore/Threads.h"
 #include "rastercore/Workers.h"
@@ -176,17 +183,39 @@ void PlainCopy(std::uint8_t* To, const std::uint8_t* From, std::size_t Bytes) {
     std::memcpy(To, From, Bytes);
 }
 
-// The same bytes copied in bands shared out over the threads as the renderer shares out its
-// bands, by the same workers.
-void CopyInBands(TCopy Copy, std::uint8_t* To, const std::uint8_t* From, std::size_t Bytes,
-                 int Threads) {
+// The least any turn of a picture costs: every picture pixel read once and every result pixel
+// written once, the picture copied into the first pixels of the result and the background into
+// the rest, in step, as a turn reads and writes them, in bands shared out over the threads as the
+// renderer shares out its bands, by the same workers. The background is copied from a small
+// stretch that stays in the first-level cache, so that the same stores, plain or streaming, write
+// both parts.
+void ReadOnceWriteOnce(TCopy Copy, std::uint8_t* To, std::size_t ToBytes, const std::uint8_t* From,
+                       std::size_t FromBytes, int Threads) {
+    constexpr std::size_t Stretch = 16 * 1024;
+    alignas(64) static const std::array<std::uint32_t, Stretch / 4> Background = [] {
+        std::array<std::uint32_t, Stretch / 4> Pixels{};
+        Pixels.fill(Felt);
+        return Pixels;
+    }();
+    const auto* Fill = reinterpret_cast<const std::uint8_t*>(Background.data());
+    const std::size_t FillBytes = ToBytes - FromBytes;
+    // Pieces of a band: a stretch of the picture's copy, then its share of the background.
+    const int Pieces = static_cast<int>(std::max<std::size_t>(1, FromBytes / (64 * 1024)));
     const int Bands = Threads <= 1 ? 1 : Threads * 3;
+    const auto Edge = [](std::size_t Bytes, int At, int Of) {
+        return At == Of ? Bytes : Bytes * static_cast<std::size_t>(At) / Of / 64 * 64;
+    };
     const auto Band = [&](int Index) {
-        // Bands start on cache lines, as the renderer's bands of whole rows do.
-        const auto Edge = [&](int At) {
-            return At == Bands ? Bytes : Bytes * static_cast<std::size_t>(At) / Bands / 64 * 64;
-        };
-        Copy(To + Edge(Index), From + Edge(Index), Edge(Index + 1) - Edge(Index));
+        for (int Piece = Index * Pieces; Piece < (Index + 1) * Pieces; ++Piece) {
+            const std::size_t CopyFirst = Edge(FromBytes, Piece, Bands * Pieces);
+            const std::size_t CopyEnd = Edge(FromBytes, Piece + 1, Bands * Pieces);
+            Copy(To + CopyFirst, From + CopyFirst, CopyEnd - CopyFirst);
+            std::size_t FillAt = FromBytes + Edge(FillBytes, Piece, Bands * Pieces);
+            const std::size_t FillEnd = FromBytes + Edge(FillBytes, Piece + 1, Bands * Pieces);
+            for (; FillAt < FillEnd; FillAt += Stretch) {
+                Copy(To + FillAt, Fill, std::min(Stretch, FillEnd - FillAt));
+            }
+        }
     };
     RotImg::ShareOutBands(Bands, Threads, Band);
 }
@@ -260,6 +289,161 @@ int OpenCvRotateCode(double Angle) {
 }
 #endif
 
+// The floor of each case on as many threads as its turn rows: reading the picture once and
+// writing the result once, with plain stores and with streaming ones.
+void RegisterFloors(const TCase& Case, const RotImg::TRasterSize& Size,
+                    const std::vector<int>& ThreadCounts) {
+    std::vector<std::pair<std::string, TCopy>> Copies = {{"floor", PlainCopy}};
+#ifdef CARDTABLE_BENCH_STREAM
+    Copies.emplace_back("floor_streamed", WidestStreamCopy().first);
+#endif
+    for (const int Threads : ThreadCounts) {
+        for (const auto& [Name, Copy] : Copies) {
+            Register(Case, Name + (Threads > 1 ? "_all_cores" : ""),
+                     [Case, Size, Threads, Copy](benchmark::State& State) {
+                         const std::size_t FromBytes =
+                             static_cast<std::size_t>(Case.W) * Case.H * 4;
+                         const std::size_t ToBytes =
+                             static_cast<std::size_t>(Size.Width) * Size.Height * 4;
+                         // The picture's bytes lie where Qt puts a bitmap's, as the turn's do.
+                         std::vector<std::uint8_t> From(FromBytes, 7);
+                         QImage To = MappedResult(Size);
+                         const TThreadsRanOn RanOn(State);
+                         for (auto _ : State) {
+                             ReadOnceWriteOnce(Copy, To.bits(), ToBytes, From.data(), FromBytes,
+                                               Threads);
+                             benchmark::DoNotOptimize(To.constBits());
+                             benchmark::ClobberMemory();
+                         }
+                         // A floor that lost bytes would flatter every row measured against it.
+                         const auto* Pixels =
+                             reinterpret_cast<const std::uint32_t*>(To.constBits());
+                         if (To.sizeInBytes() < static_cast<qsizetype>(ToBytes) ||
+                             std::memcmp(To.constBits(), From.data(), FromBytes) != 0 ||
+                             std::any_of(Pixels + FromBytes / 4, Pixels + ToBytes / 4,
+                                         [](std::uint32_t Pixel) { return Pixel != Felt; })) {
+                             State.SkipWithError("the floor does not write what it read");
+                         }
+                         CountPixels(State, Size, Threads);
+                     });
+        }
+    }
+}
+
+#ifdef CARDTABLE_BENCH_PIXMAN
+// The same turn by pixman's transformed composite with its nearest-neighbour filter, into a
+// result of the same size: every result pixel sampled from the picture or left transparent
+// outside it. It turns on one thread.
+void RegisterPixman(const TCase& Case, const std::shared_ptr<QImage>& Picture,
+                    const RotImg::TRasterSize& Size) {
+    Register(Case, "pixman_nearest", [Picture, Size, Case](benchmark::State& State) {
+        QImage Out = MappedResult(Size);
+        const auto Image = [](QImage& Of) {
+            return pixman_image_create_bits(PIXMAN_x8r8g8b8, Of.width(), Of.height(),
+                                            reinterpret_cast<std::uint32_t*>(Of.bits()),
+                                            static_cast<int>(Of.bytesPerLine()));
+        };
+        QImage In = *Picture;
+        pixman_image_t* Source = Image(In);
+        pixman_image_t* Target = Image(Out);
+        // Result pixel centres back into the picture: about the result's centre, turned back,
+        // then about the picture's.
+        pixman_f_transform Back;
+        pixman_f_transform_init_translate(&Back, -Size.Width / 2.0, -Size.Height / 2.0);
+        const double Radians = Case.Angle * 3.14159265358979323846 / 180.0;
+        pixman_f_transform_rotate(&Back, nullptr, std::cos(Radians), std::sin(Radians));
+        pixman_f_transform_translate(&Back, nullptr, Case.W / 2.0, Case.H / 2.0);
+        pixman_transform_t Fixed;
+        pixman_transform_from_pixman_f_transform(&Fixed, &Back);
+        pixman_image_set_transform(Source, &Fixed);
+        pixman_image_set_filter(Source, PIXMAN_FILTER_NEAREST, nullptr, 0);
+        pixman_image_set_repeat(Source, PIXMAN_REPEAT_NONE);
+        for (auto _ : State) {
+            pixman_image_composite32(PIXMAN_OP_SRC, Source, nullptr, Target, 0, 0, 0, 0, 0, 0,
+                                     Size.Width, Size.Height);
+            benchmark::DoNotOptimize(Out.constBits());
+            benchmark::ClobberMemory();
+        }
+        pixman_image_unref(Target);
+        pixman_image_unref(Source);
+        // A transform that put the picture beside the result would leave pixman nothing to do:
+        // the picture's pixels must cover about as much of the result as they cover of ours (on a
+        // card, the edges where the two samplings differ are up to an eighth of its pixels).
+        const auto* Pixels = reinterpret_cast<const std::uint32_t*>(Out.constBits());
+        const auto Covered =
+            static_cast<double>(std::count_if(Pixels, Pixels + Out.sizeInBytes() / 4,
+                                              [](std::uint32_t Pixel) { return Pixel != 0; }));
+        const double Expected = static_cast<double>(Case.W) * Case.H;
+        if (Covered < 0.75 * Expected || Covered > 1.25 * Expected) {
+            State.SkipWithError("pixman's transform does not cover the result as the turn does");
+        }
+        CountPixels(State, Size, 1);
+    });
+}
+#endif
+
+// The tuned figures of the renderer measured again: where one decides a case's path, the case
+// also runs with the path the figure rules out, on one thread. Each row is named after what it
+// forces; the page of measurements sets it beside the automatic choice.
+struct TTuningRow {
+    const char* Figure; // the figure in rastercore/Tuning.h
+    const char* Way;    // the row's name
+    int Side;           // the square pictures it applies to
+    double Angle;
+    RotImg::TRenderPaths Paths;
+};
+
+std::vector<TTuningRow> TuningRows() {
+    using RotImg::TChoice;
+    const auto With = [](auto Change) {
+        RotImg::TRenderPaths Paths;
+        Paths.Threads = 1;
+        Change(Paths);
+        return Paths;
+    };
+    const auto Tiles = [&](int Side) { return With([=](auto& Paths) { Paths.TileSide = Side; }); };
+    const auto Streaming = [&](TChoice Choice) {
+        return With([=](auto& Paths) { Paths.StreamingStores = Choice; });
+    };
+    const auto Staging = [&](TChoice Choice) {
+        return With([=](auto& Paths) { Paths.StagedRows = Choice; });
+    };
+    std::vector<TTuningRow> Rows;
+    for (const int Side : {1000, 4000}) {
+        Rows.push_back({"AutomaticTileSide", "tiles_512", Side, 30, Tiles(512)});
+        Rows.push_back({"AutomaticTileSide", "tiles_2048", Side, 30, Tiles(2048)});
+        Rows.push_back({"AutomaticTileSide", "whole_rows", Side, 30, Tiles(-1)});
+    }
+    Rows.push_back({"LastCacheBytes", "streamed", 1024, 30, Streaming(TChoice::Always)});
+    Rows.push_back({"LastCacheBytes", "not_streamed", 2000, 30, Streaming(TChoice::Never)});
+    Rows.push_back(
+        {"ResultBytesBeyondSharedSets", "streamed", 1024, 90, Streaming(TChoice::Always)});
+    Rows.push_back(
+        {"ResultBytesBeyondSharedSets", "not_streamed", 2048, 90, Streaming(TChoice::Never)});
+    Rows.push_back({"StageBand", "not_staged", 2048, 90, Staging(TChoice::Never)});
+    Rows.push_back({"DeepStageBand", "not_staged", 4096, 90, Staging(TChoice::Never)});
+    return Rows;
+}
+
+void RegisterTuning(const TCase& Case, const std::shared_ptr<QImage>& Picture,
+                    const RotImg::TRasterSize& Size) {
+    for (const TTuningRow& Row : TuningRows()) {
+        if (Row.Side != Case.W || Row.Side != Case.H || Row.Angle != Case.Angle) {
+            continue;
+        }
+        Register(Case, Row.Way, [Picture, Size, Case, Paths = Row.Paths](benchmark::State& State) {
+            QImage Out = MappedResult(Size);
+            for (auto _ : State) {
+                RotImg::RotatePixels(PictureView(*Picture), Case.Angle, Felt, ResultView(Out),
+                                     Paths);
+                benchmark::DoNotOptimize(Out.constBits());
+                benchmark::ClobberMemory();
+            }
+            CountPixels(State, Size, 1);
+        });
+    }
+}
+
 void RegisterCase(const TCase& Case) {
     auto Picture = std::make_shared<QImage>(RandomPicture(Case.W, Case.H));
     const RotImg::TRasterSize Size = RotImg::RotatedSize(Case.W, Case.H, Case.Angle);
@@ -271,33 +455,9 @@ void RegisterCase(const TCase& Case) {
         ThreadCounts.push_back(AllCores);
     }
     const auto Suffix = [](int Threads) { return Threads > 1 ? "_all_cores" : ""; };
+    RegisterFloors(Case, Size, ThreadCounts);
 
     for (const int Threads : ThreadCounts) {
-        std::vector<std::pair<std::string, TCopy>> Copies = {{"memcpy", PlainCopy}};
-#ifdef CARDTABLE_BENCH_STREAM
-        Copies.emplace_back("stream_copy", WidestStreamCopy().first);
-#endif
-        for (const auto& [Name, Copy] : Copies) {
-            // The copy is captured by a name of its own: clang 14 captures no structured binding.
-            Register(Case, Name + Suffix(Threads), [=, Copy = Copy](benchmark::State& State) {
-                const std::size_t Bytes = static_cast<std::size_t>(Size.Width) * Size.Height * 4;
-                // The picture's bytes lie where Qt puts a bitmap's, as the turn's picture does.
-                std::vector<std::uint8_t> From(Bytes, 7);
-                QImage To = MappedResult(Size);
-                const TThreadsRanOn RanOn(State);
-                for (auto _ : State) {
-                    CopyInBands(Copy, To.bits(), From.data(), Bytes, Threads);
-                    benchmark::DoNotOptimize(To.constBits());
-                    benchmark::ClobberMemory();
-                }
-                // A floor that lost bytes would flatter every row measured against it.
-                if (To.sizeInBytes() < static_cast<qsizetype>(Bytes) ||
-                    std::memcmp(To.constBits(), From.data(), Bytes) != 0) {
-                    State.SkipWithError("the copy does not reproduce its source");
-                }
-                CountPixels(State, Size, Threads);
-            });
-        }
         Register(Case, "RotatePixels" + std::string(Suffix(Threads)),
                  [Picture, Size, Case, Threads](benchmark::State& State) {
                      QImage Out = MappedResult(Size);
@@ -361,6 +521,10 @@ void RegisterCase(const TCase& Case) {
         }
         CountPixels(State, Size, 1);
     });
+    RegisterTuning(Case, Picture, Size);
+#ifdef CARDTABLE_BENCH_PIXMAN
+    RegisterPixman(Case, Picture, Size);
+#endif
 #ifdef CARDTABLE_BENCH_OPENCV
     const int RotateCode = OpenCvRotateCode(Case.Angle);
     if (RotateCode >= 0) {
@@ -510,29 +674,62 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication Application(argc, argv);
+    // The page of measurements this run writes, if asked for; the library rejects no option but
+    // would take this one for a benchmark's.
+    std::string PagePath;
+    std::string Command = "rotimg_bench";
+    for (int Index = 1; Index < argc; ++Index) {
+        const std::string Option = argv[Index];
+        const std::string Page = "--performance_page=";
+        if (Option.rfind(Page, 0) == 0) {
+            PagePath = Option.substr(Page.size());
+            std::copy(argv + Index + 1, argv + argc + 1, argv + Index);
+            --argc;
+            --Index;
+        } else {
+            Command += " " + Option;
+        }
+    }
     benchmark::Initialize(&argc, argv);
+    PerformancePage::TRun Run;
+    Run.Command = Command;
+    const auto Note = [&Run](const TCase& Case) {
+        const RotImg::TRasterSize Size = RotImg::RotatedSize(Case.W, Case.H, Case.Angle);
+        Run.Sizes[Case.Name] = {static_cast<double>(Case.W) * Case.H,
+                                static_cast<double>(Size.Width) * Size.Height};
+        for (const TTuningRow& Row : TuningRows()) {
+            if (Row.Side == Case.W && Row.Side == Case.H && Row.Angle == Case.Angle) {
+                Run.Figures.push_back({Row.Figure, Case.Name, Row.Way});
+            }
+        }
+    };
     // Sides that are powers of two next to sides that are not: rows of 4 KiB, 8 KiB and 16 KiB
     // put the rows a quarter turn reads together into the same cache sets.
     for (const int Side : {1000, 1024, 2000, 2048, 4000, 4096, 4100}) {
         for (const double Angle : {30.0, 90.0}) {
             const std::string Name = "picture_" + std::to_string(Side) + "x" + std::to_string(Side);
-            RegisterCase(
-                {Name + "/" + std::to_string(static_cast<int>(Angle)) + "deg", Side, Side, Angle});
+            const TCase Case{Name + "/" + std::to_string(static_cast<int>(Angle)) + "deg", Side,
+                             Side, Angle};
+            RegisterCase(Case);
+            Note(Case);
         }
     }
     for (const double Angle : {30.0, 90.0}) {
-        RegisterCase(
-            {"card_139x213/" + std::to_string(static_cast<int>(Angle)) + "deg", 139, 213, Angle});
+        const TCase Case{"card_139x213/" + std::to_string(static_cast<int>(Angle)) + "deg", 139,
+                         213, Angle};
+        RegisterCase(Case);
+        Note(Case);
     }
     for (const double Angle : {30.0, 90.0}) {
         RegisterControlCase(4096, Angle);
     }
     BenchSummary::TCollectingReporter Reporter("Mpixel/s");
-    Reporter.ListWaysInOrder(
-        {"memcpy", "stream_copy", "RotatePixels", "memcpy_all_cores", "stream_copy_all_cores",
-         "RotatePixels_all_cores", "line_reads_only", "line_writes_only", "per_pixel_loop",
-         "QImage_transformed", "QPainter_rotated", "OpenCV_rotate", "OpenCV_warpAffine",
-         "OpenCV_warpAffine_all_cores", "TRotateImage_SetAngle", "RotateBitmap_fresh"});
+    Reporter.ListWaysInOrder({"floor", "floor_streamed", "RotatePixels", "floor_all_cores",
+                              "floor_streamed_all_cores", "RotatePixels_all_cores",
+                              "line_reads_only", "line_writes_only", "per_pixel_loop",
+                              "QImage_transformed", "QPainter_rotated", "pixman_nearest",
+                              "OpenCV_rotate", "OpenCV_warpAffine", "OpenCV_warpAffine_all_cores",
+                              "TRotateImage_SetAngle", "RotateBitmap_fresh"});
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     benchmark::Shutdown();
 #ifdef CARDTABLE_BENCH_STREAM
@@ -540,23 +737,34 @@ int main(int argc, char** argv) {
 #else
     const char* StreamStores = "none";
 #endif
-    std::printf("\nprocessor: %s, CPUs allowed: %d of %u, vector gathers: %s, 16-lane vectors: %s, "
-                "streaming stores: %s\n",
-                ProcessorName().c_str(), RotImg::AllowedThreads(),
-                std::thread::hardware_concurrency(),
-                RotImg::VectorSamplingAvailable() ? "yes" : "no", WideVectors() ? "yes" : "no",
-                StreamStores);
-    Reporter.PrintRatios({"memcpy", "stream_copy", "memcpy_all_cores", "stream_copy_all_cores"},
-                         "Output Mpixel/s and ratio to the floor: the faster of memcpy and the "
-                         "streaming copy of the same size on as many threads");
+    char Machine[512];
+    std::snprintf(Machine, sizeof Machine,
+                  "processor: %s, CPUs allowed: %d of %u, vector gathers: %s, 16-lane vectors: %s, "
+                  "streaming stores: %s",
+                  ProcessorName().c_str(), RotImg::AllowedThreads(),
+                  std::thread::hardware_concurrency(),
+                  RotImg::VectorSamplingAvailable() ? "yes" : "no", WideVectors() ? "yes" : "no",
+                  StreamStores);
+    Run.Machine = Machine;
+    std::printf("\n%s\n", Machine);
+    Reporter.PrintRatios(
+        {"floor", "floor_streamed", "floor_all_cores", "floor_streamed_all_cores"},
+        "Output Mpixel/s and ratio to the floor: the faster of reading the picture "
+        "once and writing the result once, with plain or streaming stores, on as "
+        "many threads");
     std::printf("\nRotatePixels against its peers\n");
     Reporter.PrintVersus("RotatePixels", "QImage_transformed");
     Reporter.PrintVersus("RotatePixels", "per_pixel_loop");
+    Reporter.PrintVersus("RotatePixels", "pixman_nearest");
     Reporter.PrintVersus("RotatePixels", "OpenCV_rotate");
     Reporter.PrintVersus("RotatePixels", "OpenCV_warpAffine");
     Reporter.PrintVersus("RotatePixels_all_cores", "OpenCV_warpAffine_all_cores");
     std::printf("\nThe control's own turns against the renderer's turn of the same picture\n");
     Reporter.PrintVersus("TRotateImage_SetAngle", "RotatePixels");
     Reporter.PrintVersus("RotateBitmap_fresh", "RotatePixels");
+    if (!PagePath.empty() &&
+        !PerformancePage::TPage(Reporter.Results(), std::move(Run)).Write(PagePath)) {
+        return 1;
+    }
     return 0;
 }

@@ -5,10 +5,13 @@
 #include <cstdint>
 
 #include "rastercore/RotatePixels.h"
+#include "rastercore/Tuning.h"
 
 // What the renderer's files share: a turn made ready for rendering, the pieces of it the
 // kernels work on, and one table of kernels per instruction set.
 namespace RotImg::Internal {
+
+inline constexpr std::int64_t One = 65536; // 1.0 in 16.16 fixed point
 
 // One turn made ready for rendering: the geometry, the picture and the result raster.
 struct TTurn {
@@ -51,10 +54,6 @@ inline int LineOffset(const std::uint32_t* Pixel) {
     return static_cast<int>((reinterpret_cast<std::uintptr_t>(Pixel) / sizeof(std::uint32_t)) % 16);
 }
 
-// The bytes a processor's last-level cache is taken to hold: beyond them a picture is read, and a
-// result written, from memory.
-inline constexpr std::int64_t LastCacheBytes = std::int64_t{32} << 20;
-
 // The bytes of the picture's pixels, which decide how much of it a cache can hold.
 inline std::int64_t PictureBytes(const TTurn& Turn) {
     return static_cast<std::int64_t>(Turn.Geometry.W) * Turn.Geometry.H *
@@ -90,6 +89,8 @@ struct TLineBlocks {
 
 // Columns [From, To) of one row: background, the sampled span, background.
 using TRowPart = void (*)(const TTurn& Turn, int Row, TSpan Span, int From, int To);
+// Makes the streaming stores of the rows rendered so far visible before a band counts as done.
+using TStoreFence = void (*)();
 // Out[0..Count) = In[0], In[-1], ... In[1 - Count]: a picture row read backwards.
 using TReverse = void (*)(const std::uint32_t* In, std::uint32_t* Out, int Count);
 // Quarter turns: result columns [First, End) of eight result rows from Row.
@@ -102,9 +103,12 @@ using TTransposeLineBlocks = void (*)(const TTurn& Turn, const TUnitTurn& Unit, 
                                       const TLineBlocks& Blocks, bool Streaming, bool Staged);
 
 // The kernels of one instruction set. A set without the 16-lane vectors of the whole-line
-// blocks has no TransposeLineBlocks.
+// blocks has no TransposeLineBlocks, one without streaming stores no StreamedRowPart.
 struct TKernels {
     TRowPart RowPart;
+    // RowPart with the result's lines written around the cache, fenced by StreamedRowsDone.
+    TRowPart StreamedRowPart;
+    TStoreFence StreamedRowsDone;
     TReverse Reverse;
     TTransposeBlock TransposeBlock;
     TTransposeLineBlocks TransposeLineBlocks;
@@ -131,6 +135,8 @@ void TransposeRowPortable(const TTurn& Turn, const TUnitTurn& Unit, int Row, int
 #if defined(__x86_64__) || defined(__i386__)
 // The AVX2 kernels, which the AVX-512 table shares.
 void RenderRowPartAvx2(const TTurn& Turn, int Row, TSpan Span, int From, int To);
+void RenderRowPartStreamedAvx2(const TTurn& Turn, int Row, TSpan Span, int From, int To);
+void StreamedRowsDoneAvx2();
 void ReverseAvx2(const std::uint32_t* In, std::uint32_t* Out, int Count);
 void TransposeBlockAvx2(const TTurn& Turn, const TUnitTurn& Unit, int Row, int First, int End);
 #endif

@@ -82,6 +82,42 @@ __attribute__((target("avx2"))) void FillVector(std::uint32_t* Out, int First, i
     }
 }
 
+// Asks for the picture lines that the rows a stretch on will enter, so that they are in the cache
+// by the time those rows come. Each result row crosses the picture's rows along a line; from one
+// result row to the next, where it crosses a picture row moves along that row by 65536 / |S|
+// pixels, so a line of the picture is entered once every 16 * |S| / 65536 rows: the stretch.
+// Once a stretch, one point of each picture row that the row a stretch on crosses, and the line
+// after it in the way the crossings move, cover the lines that the next stretch enters; points
+// no further apart than a line keep long runs along a picture row covered too. All in one go:
+// spread over the stretch's rows, the same requests measured a quarter slower. Asking never
+// faults, so the points need not lie inside the picture.
+__attribute__((target("avx2"))) void PrefetchRowsAhead(const TTurn& Turn, int Row, int First,
+                                                       int End) {
+    const std::int64_t C = Turn.Geometry.C;
+    const std::int64_t S = Turn.Geometry.S;
+    const std::int64_t AbsC = C < 0 ? -C : C;
+    const std::int64_t AbsS = S < 0 ? -S : S;
+    const int Period = static_cast<int>(std::max<std::int64_t>(1, 16 * AbsS / One));
+    if (Row % Period != 0 || First >= End) {
+        return;
+    }
+    const std::int64_t NoLimit = std::int64_t{1} << 30;
+    const int Step = static_cast<int>(std::max<std::int64_t>(
+        1, std::min(AbsS > 0 ? One / AbsS : NoLimit, AbsC > 0 ? 16 * One / AbsC : NoLimit)));
+    const TRowTerms Later = RowTerms(Turn, Row + Period);
+    // The crossings move right along the picture rows when S is negative.
+    const std::ptrdiff_t Along = S < 0 ? 16 : -16;
+    const std::uintptr_t Centre = reinterpret_cast<std::uintptr_t>(Turn.Centre);
+    for (int Column = First; Column < End; Column += Step) {
+        const std::int64_t u = (Later.U + Column * C) >> 16;
+        const std::int64_t v = (Later.V + Column * S) >> 16;
+        const std::uintptr_t At =
+            Centre + static_cast<std::uintptr_t>((v * Turn.Picture.Stride + u) * 4);
+        _mm_prefetch(reinterpret_cast<const char*>(At), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(At + Along * 4), _MM_HINT_T0);
+    }
+}
+
 } // namespace
 
 __attribute__((target("avx2"))) void RenderRowPartAvx2(const TTurn& Turn, int Row, TSpan Span,
@@ -94,6 +130,72 @@ __attribute__((target("avx2"))) void RenderRowPartAvx2(const TTurn& Turn, int Ro
         SampleRunVector(Turn, RowTerms(Turn, Row), First, End, Out);
     }
     FillVector(Out, End, To, Turn.Background);
+}
+
+// A row written a cache line of the result at a time with streaming stores, for turns whose
+// picture and result together outgrow the last-level cache: the stores do not fetch the lines
+// they overwrite, and the picture stays in the cache for the next turn. Each line's sixteen
+// pixels are two gathers, masked where the span or the part [From, To) ends inside the line; a
+// line that is not all in [From, To) is stored pixel by pixel under its mask, plainly. The
+// caller fences the streamed stores once its rows are done.
+__attribute__((target("avx2"))) void RenderRowPartStreamedAvx2(const TTurn& Turn, int Row,
+                                                               TSpan Span, int From, int To) {
+    std::uint32_t* Out = ResultRow(Turn, Row);
+    const int First = std::clamp(Span.First, From, To);
+    const int End = std::clamp(Span.End, First, To);
+    PrefetchRowsAhead(Turn, Row, First, End);
+    const std::int32_t C = Turn.Geometry.C;
+    const std::int32_t S = Turn.Geometry.S;
+    const __m256i Background = _mm256_set1_epi32(static_cast<std::int32_t>(Turn.Background));
+    const __m256i Lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i Stride = _mm256_set1_epi32(static_cast<std::int32_t>(Turn.Picture.Stride));
+    const int* Centre = reinterpret_cast<const int*>(Turn.Centre);
+    // The first column of the line that holds column From.
+    int Line = From - (LineOffset(Out) + From) % 16;
+    const TRowTerms Terms = RowTerms(Turn, Row);
+    __m256i U = _mm256_add_epi32(_mm256_set1_epi32(Terms.U + Line * C),
+                                 _mm256_mullo_epi32(Lanes, _mm256_set1_epi32(C)));
+    __m256i V = _mm256_add_epi32(_mm256_set1_epi32(Terms.V + Line * S),
+                                 _mm256_mullo_epi32(Lanes, _mm256_set1_epi32(S)));
+    const __m256i StepU = _mm256_set1_epi32(8 * C);
+    const __m256i StepV = _mm256_set1_epi32(8 * S);
+    // Lanes whose column c has Low <= c < High.
+    const auto Within = [&](int Column, int Low, int High) __attribute__((target("avx2"))) {
+        const __m256i Columns = _mm256_add_epi32(_mm256_set1_epi32(Column), Lanes);
+        return _mm256_and_si256(_mm256_cmpgt_epi32(Columns, _mm256_set1_epi32(Low - 1)),
+                                _mm256_cmpgt_epi32(_mm256_set1_epi32(High), Columns));
+    };
+    for (; Line < To; Line += 16) {
+        const __m256i NextU = _mm256_add_epi32(U, StepU);
+        const __m256i NextV = _mm256_add_epi32(V, StepV);
+        __m256i Low = Background;
+        __m256i High = Background;
+        if (Line >= First && Line + 16 <= End) {
+            Low = _mm256_i32gather_epi32(Centre, GatherOffsets(U, V, Stride), 4);
+            High = _mm256_i32gather_epi32(Centre, GatherOffsets(NextU, NextV, Stride), 4);
+        } else if (Line + 16 > First && Line < End) {
+            Low = _mm256_mask_i32gather_epi32(Background, Centre, GatherOffsets(U, V, Stride),
+                                              Within(Line, First, End), 4);
+            High =
+                _mm256_mask_i32gather_epi32(Background, Centre, GatherOffsets(NextU, NextV, Stride),
+                                            Within(Line + 8, First, End), 4);
+        }
+        auto* Pixels = reinterpret_cast<__m256i*>(Out + Line);
+        if (Line >= From && Line + 16 <= To) {
+            _mm256_stream_si256(Pixels, Low);
+            _mm256_stream_si256(Pixels + 1, High);
+        } else {
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(Pixels), Within(Line, From, To), Low);
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(Pixels + 1), Within(Line + 8, From, To),
+                                   High);
+        }
+        U = _mm256_add_epi32(NextU, StepU);
+        V = _mm256_add_epi32(NextV, StepV);
+    }
+}
+
+void StreamedRowsDoneAvx2() {
+    _mm_sfence();
 }
 
 // Eight pixels a step, turned round in a register; the last step ends at the row's end.
@@ -185,7 +287,8 @@ __attribute__((target("avx2"))) void TransposeBlockAvx2(const TTurn& Turn, const
     }
 }
 
-const TKernels Avx2Kernels{RenderRowPartAvx2, ReverseAvx2, TransposeBlockAvx2, nullptr};
+const TKernels Avx2Kernels{RenderRowPartAvx2, RenderRowPartStreamedAvx2, StreamedRowsDoneAvx2,
+                           ReverseAvx2,       TransposeBlockAvx2,        nullptr};
 
 } // namespace RotImg::Internal
 #endif

@@ -13,37 +13,14 @@
 namespace RotImg::Internal {
 namespace {
 
-// The staging buffer holds bands of result rows of this many pixels, each row nine lines on
-// from the last so that sixteen rows in a row start in different sets. A band of sixty-four rows
-// reads four lines, 256 bytes, of each picture row it takes, where sixteen rows of 512 pixels
-// read one line of each of 512 picture rows, each line from another page and all of them in the
-// same few sets. A 1024-pixel square whose rows start on cache lines turned this way 1.15 to 1.4
-// times as fast as by bands of sixteen rows of 512 pixels; with rows 16 bytes past a line, as a
-// toolkit's heap bitmap has them, about as fast (0.9 to 1.4 over nine runs of a busy machine).
-// Bands of 32 or 128 rows, stretches of 64, 96, 160 or 256 pixels, and asking for the next
-// band's lines ahead were no faster. Each stretch of columns goes down this many rows before the
-// next: the 128 picture rows it reads, 4 KiB of each, stay in the second-level cache, and it
-// measured faster than going down 256 or 512.
-constexpr int StageColumns = 128;
-constexpr int StageBand = 64;
+// The staging buffer holds bands of result rows of StageColumns pixels, each row nine lines on
+// from the last so that sixteen rows in a row start in different sets. A streamed result is
+// written out from one buffer while the next band is transposed into the other, so that one core
+// waits on the picture's lines and the result's stores at once rather than in turn. Blocks of the
+// whole-line quarter turn go along sixteen picture rows in step; the processor follows so many
+// rows at a time poorly, so each block asks for the lines of one a few blocks on, into the
+// second-level cache, where rows on power-of-two strides do not evict them.
 constexpr std::ptrdiff_t StageStep = StageColumns + 16;
-constexpr int StageRows = 1024;
-// A streamed result is written out from one buffer while the next band is transposed into the
-// other, so that one core waits on the picture's lines and the result's stores at once rather
-// than in turn. A picture too large for the last-level cache comes from memory, which serves
-// long runs of a row far better than short ones: its bands go 512 rows deep, reading 2 KiB of
-// each picture row at a time. One thread turned a 2048-pixel square in place, staged one band
-// at a time and overlapped in 1240-1290, 720-820 and 610-710 us; a 4096-pixel one in 6000-6800,
-// 6300-6700 and 4300-5100 us, where bands of 64 rows overlapped took 9500 (AMD EPYC, family 26).
-constexpr int DeepStageBand = 512;
-// Along a deep band each block asks for the lines of the one this many blocks on: 5 to 15% faster
-// at 4096 pixels.
-constexpr int DeepAhead = 4;
-
-// Blocks of the whole-line quarter turn go along sixteen picture rows in step; the processor
-// follows so many rows at a time poorly, so each block asks for the lines of one a few blocks
-// on, into the second-level cache, where rows on power-of-two strides do not evict them.
-constexpr int InPlaceAhead = 2;
 
 void PrefetchBlock(const std::uint32_t* In, std::ptrdiff_t InStep) {
     for (int Index = 0; Index < 16; ++Index) {
@@ -291,8 +268,8 @@ void TransposeLineBlocks(const TTurn& Turn, const TUnitTurn& Unit, int TileSide,
 
 } // namespace
 
-const TKernels Avx512Kernels{RenderRowPartAvx2, ReverseAvx2, TransposeBlockAvx2,
-                             TransposeLineBlocks};
+const TKernels Avx512Kernels{RenderRowPartAvx2, RenderRowPartStreamedAvx2, StreamedRowsDoneAvx2,
+                             ReverseAvx2,       TransposeBlockAvx2,        TransposeLineBlocks};
 
 } // namespace RotImg::Internal
 #endif

@@ -83,7 +83,7 @@ void TransposeRowPortable(const TTurn& Turn, const TUnitTurn& Unit, int Row, int
     TransposeRows<1>(Turn, Unit, Row, First, End);
 }
 
-const TKernels PortableKernels{RenderRowPartPortable, ReversePortable, TransposeBlockPortable,
-                               nullptr};
+const TKernels PortableKernels{RenderRowPartPortable,  nullptr, nullptr, ReversePortable,
+                               TransposeBlockPortable, nullptr};
 
 } // namespace RotImg::Internal

@@ -114,9 +114,10 @@ struct TRenderPaths {
     // processor has 16-lane vectors (otherwise blocks of eight); Automatic for pictures too
     // large for a core's own cache.
     TChoice LineBlocks = TChoice::Automatic;
-    // Quarter turns written around the cache, with streaming stores; Automatic for results of
-    // 32 MiB or more, or of 8 MiB or more whose rows share the cache's sets (see StagedRows).
-    // Only whole lines of the result stream.
+    // Turns written around the cache, with streaming stores. Automatic for quarter turns with
+    // results of 32 MiB or more, or of 8 MiB or more whose rows share the cache's sets (see
+    // StagedRows), and for other turns whose picture and result together pass 32 MiB. Only whole
+    // lines of the result stream.
     TChoice StreamingStores = TChoice::Automatic;
     // Whole-line blocks of quarter turns transposed a band of result rows at a time (sixty-four,
     // or 512 for pictures beyond the last-level cache) into a small buffer and written out along
