@@ -299,8 +299,9 @@ void RegisterFloors(const TCase& Case, const RotImg::TRasterSize& Size,
 #endif
     for (const int Threads : ThreadCounts) {
         for (const auto& [Name, Copy] : Copies) {
+            // The copy is captured by a name of its own: clang 14 captures no structured binding.
             Register(Case, Name + (Threads > 1 ? "_all_cores" : ""),
-                     [Case, Size, Threads, Copy](benchmark::State& State) {
+                     [Case, Size, Threads, Copy = Copy](benchmark::State& State) {
                          const std::size_t FromBytes =
                              static_cast<std::size_t>(Case.W) * Case.H * 4;
                          const std::size_t ToBytes =
