@@ -4,6 +4,7 @@
 #include "rastercore/Workers.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -497,15 +498,6 @@ constexpr int AutomaticTileSide = 1024;
 // cache, and a 1024-pixel one staged into the cache about 1.3 to 2 times as fast as streamed
 // (AMD EPYC, family 26).
 constexpr std::int64_t ResultBytesBeyondSharedSets = std::int64_t{8} << 20;
-// Turned bitmaps of a few million pixels render about as fast on one core as the memory
-// feeds them; beyond that each further million pixels pays for a thread of its own. A picture
-// this small also lives in the caller's cache, and a core may share no cache with it even where
-// the system reports one: on a virtual machine whose cores a core-to-core round trip put on
-// several dies (80, 300 and 600 ns), a 1000-pixel square turned a quarter took 93 us alone, 62 us
-// with a second thread on the caller's die and 176 us with one on another (AMD EPYC, family 26).
-constexpr std::int64_t PixelsOnOneThread = std::int64_t{1} << 22;
-constexpr std::int64_t PixelsPerThread = std::int64_t{1} << 20;
-constexpr int RowsPerThreadAtLeast = 16;
 constexpr int BandsPerThread = 3;
 constexpr int RowsPerBand = 64;
 
@@ -525,19 +517,21 @@ int ChosenTileSide(const TTurn& Turn, int TileSide) {
     return PictureBytes(Turn) > PictureBytesInCache ? AutomaticTileSide : -1;
 }
 
-int ChosenThreads(const TTurn& Turn, int Threads) {
-    const int NH = Turn.Geometry.NH;
-    if (Threads > 0) {
-        return std::min(Threads, NH);
+TTurnKind KindOf(const TTurn& Turn, const TRenderPaths& Paths) {
+    if (!Paths.RightAngleCopies || !HasUnitFactors(Turn.Geometry)) {
+        return TTurnKind::General;
     }
-    const std::int64_t Pixels = static_cast<std::int64_t>(Turn.Geometry.NW) * NH;
-    if (Pixels <= PixelsOnOneThread) {
-        return 1;
-    }
-    const int Cores = AllowedThreads();
-    const int Worthwhile = static_cast<int>(
-        std::min<std::int64_t>((Pixels + PixelsPerThread - 1) / PixelsPerThread, Cores));
-    return std::clamp(std::min(NH / RowsPerThreadAtLeast, Worthwhile), 1, Cores);
+    return Turn.Geometry.C == 0 ? TTurnKind::Transposes : TTurnKind::RowCopies;
+}
+
+std::int64_t TurnedPixels(const TTurn& Turn) {
+    return static_cast<std::int64_t>(Turn.Geometry.NW) * Turn.Geometry.NH;
+}
+
+// The thread count follows the measured costs of the turns before (see ThreadsForTurn).
+int ChosenThreads(const TTurn& Turn, const TRenderPaths& Paths) {
+    return ThreadsForTurn(KindOf(Turn, Paths), TurnedPixels(Turn), Paths.Threads,
+                          static_cast<int>(CeilDivide(Turn.Geometry.NH, RowsPerBand)));
 }
 
 // Whether two of sixteen rows in a row start in the same line of a 4 KiB stretch of memory:
@@ -567,9 +561,10 @@ bool Chosen(TChoice Choice, bool Automatic) {
     return Choice == TChoice::Automatic ? Automatic : Choice == TChoice::Always;
 }
 
-void RenderTurn(const TTurn& Turn, const TRenderPaths& Paths) {
+// Answers the threads the turn ran on.
+int RenderTurn(const TTurn& Turn, const TRenderPaths& Paths) {
     const int TileSide = ChosenTileSide(Turn, Paths.TileSide);
-    const int Threads = ChosenThreads(Turn, Paths.Threads);
+    const int Threads = ChosenThreads(Turn, Paths);
     const bool Unit = Paths.RightAngleCopies && HasUnitFactors(Turn.Geometry);
     const TUnitTurn UnitMapping = Unit ? UnitTurn(Turn) : TUnitTurn{};
     const TKernels& Kernels = KernelsFor(Paths.Vectors);
@@ -603,7 +598,7 @@ void RenderTurn(const TTurn& Turn, const TRenderPaths& Paths) {
     const int NH = Turn.Geometry.NH;
     if (Threads <= 1) {
         RenderBand(0, NH);
-        return;
+        return 1;
     }
     // Bands of whole rows, a few a thread, taken by whichever thread is free: a thread the
     // system runs late holds up one band, not a share. Whole multiples of the quarter turns'
@@ -615,6 +610,7 @@ void RenderTurn(const TTurn& Turn, const TRenderPaths& Paths) {
         RenderBand(FirstRow, FirstRow + std::min(Rows, NH - FirstRow));
     };
     ShareOutBands(Bands, Threads, Band);
+    return Threads;
 }
 
 } // namespace
@@ -641,7 +637,12 @@ bool RotatePixels(TConstRasterView Picture, long double Angle, std::uint32_t Bac
                -(Geometry.NW - 1 - Geometry.hx),
                -(Geometry.NH - 1 - Geometry.hy),
                Picture.Bottom + Geometry.cy * Picture.Stride + Geometry.cx};
-    RenderTurn(Turn, Paths);
+    const auto Start = std::chrono::steady_clock::now();
+    const int Threads = RenderTurn(Turn, Paths);
+    NoteTurnTime(KindOf(Turn, Paths), TurnedPixels(Turn), Threads,
+                 std::chrono::duration_cast<std::chrono::nanoseconds>(
+                     std::chrono::steady_clock::now() - Start)
+                     .count());
     return true;
 }
 

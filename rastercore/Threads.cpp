@@ -4,13 +4,20 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
+
+#include "rastercore/Tuning.h"
+#include "rastercore/Workers.h"
 
 namespace RotImg {
 namespace {
@@ -123,10 +130,29 @@ int TightestQuotaAlong(std::filesystem::path Group, std::string_view Own, TCpusA
     return Least;
 }
 
-// CPUs of the calling thread's affinity mask; the set grows until it holds every CPU the kernel
-// knows, so a machine of more than 1024 CPUs is counted whole.
-int AffinityCpus() {
-    for (int Cpus = 1024; Cpus <= (1 << 20); Cpus *= 2) {
+// A thread's CPUs: how many, and a digest of which, to tell a changed mask from the same.
+struct TAffinity {
+    int Cpus;
+    std::uint64_t Digest;
+};
+
+TAffinity AffinityOf(const cpu_set_t* Set, std::size_t Bytes) {
+    std::uint64_t Digest = 14695981039346656037u;
+    const auto* Byte = reinterpret_cast<const unsigned char*>(Set);
+    for (std::size_t At = 0; At < Bytes; ++At) {
+        Digest = (Digest ^ Byte[At]) * 1099511628211u;
+    }
+    return {CPU_COUNT_S(Bytes, Set), Digest};
+}
+
+// The calling thread's affinity mask; the set grows until it holds every CPU the kernel knows,
+// so a machine of more than 1024 CPUs is counted whole.
+TAffinity CallingThreadAffinity() {
+    cpu_set_t Small;
+    if (sched_getaffinity(0, sizeof Small, &Small) == 0) {
+        return AffinityOf(&Small, sizeof Small);
+    }
+    for (int Cpus = 2048; errno == EINVAL && Cpus <= (1 << 20); Cpus *= 2) {
         const std::unique_ptr<cpu_set_t, void (*)(cpu_set_t*)> Set(
             CPU_ALLOC(Cpus), [](cpu_set_t* S) { CPU_FREE(S); });
         if (!Set) {
@@ -134,13 +160,49 @@ int AffinityCpus() {
         }
         const std::size_t Bytes = CPU_ALLOC_SIZE(Cpus);
         if (sched_getaffinity(0, Bytes, Set.get()) == 0) {
-            return CPU_COUNT_S(Bytes, Set.get());
-        }
-        if (errno != EINVAL) {
-            break;
+            return AffinityOf(Set.get(), Bytes);
         }
     }
-    return static_cast<int>(std::thread::hardware_concurrency());
+    return {static_cast<int>(std::thread::hardware_concurrency()), 0};
+}
+
+std::int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// What is known of one kind of turn at one size: picoseconds a pixel on one thread, and on
+// ManyThreads threads; 0 where not measured yet.
+struct TSizeCosts {
+    std::atomic<std::int64_t> One{0};
+    std::atomic<std::int64_t> Many{0};
+    std::atomic<int> ManyThreads{0};
+    std::atomic<unsigned> Turns{0};
+};
+
+constexpr int Kinds = 3;
+constexpr int Sizes = 64 * Tuning::CostBucketsPerOctave;
+std::array<std::array<TSizeCosts, Sizes>, Kinds> Costs;
+// The last one-thread cost of each kind, whatever its size: the guess for a size not yet turned.
+std::array<std::atomic<std::int64_t>, Kinds> KindCost{};
+
+TSizeCosts& CostsOf(TTurnKind Kind, std::int64_t Pixels) {
+    const double Octaves = std::log2(static_cast<double>(std::max<std::int64_t>(Pixels, 1)));
+    const int Size = std::clamp(static_cast<int>(Octaves * Tuning::CostBucketsPerOctave), 0,
+                                Sizes - 1);
+    return Costs[static_cast<std::size_t>(Kind)][static_cast<std::size_t>(Size)];
+}
+
+void Blend(std::atomic<std::int64_t>& Kept, std::int64_t Sample) {
+    const std::int64_t Old = Kept.load(std::memory_order_relaxed);
+    if (Old <= 0) {
+        Kept.store(std::max<std::int64_t>(Sample, 1), std::memory_order_relaxed);
+        return;
+    }
+    const std::int64_t Capped = std::min(Sample, Old * Tuning::CostSampleCap);
+    Kept.store(std::max<std::int64_t>(Old + ((Capped - Old) >> Tuning::CostBlendShift), 1),
+               std::memory_order_relaxed);
 }
 
 } // namespace
@@ -175,12 +237,80 @@ int QuotaCpus(const std::filesystem::path& Root, std::string_view ProcSelfCgroup
 }
 
 int AllowedThreads() {
-    int Cpus = AffinityCpus();
-    const int Quota = QuotaCpus("/sys/fs/cgroup", FileText("/proc/self/cgroup"));
-    if (Quota > 0) {
-        Cpus = std::min(Cpus, Quota);
+    // Each thread keeps its own quota figure, so no thread waits for another's reading.
+    thread_local struct {
+        std::uint64_t Digest = 0;
+        std::int64_t ReadAt = 0;
+        int Quota = 0;
+        bool Read = false;
+    } Kept;
+    const TAffinity Affinity = CallingThreadAffinity();
+    const std::int64_t At = Now();
+    if (!Kept.Read || Kept.Digest != Affinity.Digest ||
+        At - Kept.ReadAt >= Tuning::QuotaReadEveryNanoseconds) {
+        Kept.Quota = QuotaCpus("/sys/fs/cgroup", FileText("/proc/self/cgroup"));
+        Kept.Digest = Affinity.Digest;
+        Kept.ReadAt = At;
+        Kept.Read = true;
     }
+    const int Cpus = Kept.Quota > 0 ? std::min(Affinity.Cpus, Kept.Quota) : Affinity.Cpus;
     return std::max(Cpus, 1);
+}
+
+int ThreadsForTurn(TTurnKind Kind, std::int64_t Pixels, int Asked, int MostBands) {
+    const int Most = std::min(MostBands, MostThreads);
+    if (Asked == 1 || Most <= 1) {
+        return 1;
+    }
+    TSizeCosts& Size = CostsOf(Kind, Pixels);
+    const std::int64_t SizeOne = Size.One.load(std::memory_order_relaxed);
+    const std::int64_t One =
+        SizeOne > 0 ? SizeOne : KindCost[static_cast<std::size_t>(Kind)].load(std::memory_order_relaxed);
+    // Bands worth starting: as many as the one-thread turn's time holds wakes.
+    int Worth = Most;
+    const std::int64_t Wake = WakeNanoseconds();
+    if (One > 0 && Wake > 0) {
+        const long double OneThreadNanoseconds = static_cast<long double>(One) * Pixels / 1000;
+        Worth = static_cast<int>(std::clamp<long double>(OneThreadNanoseconds / Wake, 1, Most));
+    }
+    if (Asked > 0) {
+        return std::min(Asked, Worth);
+    }
+    if (SizeOne <= 0 || Worth <= 1) {
+        return 1;
+    }
+    const int All = std::min(AllowedThreads(), Worth);
+    if (All <= 1) {
+        return 1;
+    }
+    const std::int64_t Many = Size.Many.load(std::memory_order_relaxed);
+    if (Many <= 0 || Size.ManyThreads.load(std::memory_order_relaxed) != All) {
+        return All;
+    }
+    const bool ManyWin = Many * 64 < SizeOne * (64 - Tuning::ManyThreadsMustWinBy64ths);
+    const bool Remeasure = Size.Turns.fetch_add(1, std::memory_order_relaxed) %
+                               Tuning::RemeasureEvery ==
+                           Tuning::RemeasureEvery - 1;
+    return ManyWin != Remeasure ? All : 1;
+}
+
+void NoteTurnTime(TTurnKind Kind, std::int64_t Pixels, int Threads, std::int64_t Nanoseconds) {
+    if (Pixels <= 0 || Nanoseconds <= 0) {
+        return;
+    }
+    TSizeCosts& Size = CostsOf(Kind, Pixels);
+    const std::int64_t PerPixel = std::max<std::int64_t>(Nanoseconds * 1000 / Pixels, 1);
+    if (Threads <= 1) {
+        Blend(Size.One, PerPixel);
+        KindCost[static_cast<std::size_t>(Kind)].store(Size.One.load(std::memory_order_relaxed),
+                                                       std::memory_order_relaxed);
+        return;
+    }
+    // A cost on another count of threads starts afresh.
+    if (Size.ManyThreads.exchange(Threads, std::memory_order_relaxed) != Threads) {
+        Size.Many.store(0, std::memory_order_relaxed);
+    }
+    Blend(Size.Many, PerPixel);
 }
 
 } // namespace RotImg

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "rastercore/Workers.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -11,174 +16,265 @@
 #include <utility>
 #include <vector>
 
+#include "rastercore/Tuning.h"
+
 namespace RotImg {
 namespace {
 
 std::atomic<std::uint64_t> Joins{0};
+std::atomic<std::int64_t> Wake{0};
+
+// Set while this thread runs a band: a band that shares out bands of its own runs them alone.
+thread_local bool InBand = false;
+
+struct TInBand {
+    TInBand() : Before(std::exchange(InBand, true)) {}
+    ~TInBand() { InBand = Before; }
+    bool Before;
+    TInBand(const TInBand&) = delete;
+    TInBand& operator=(const TInBand&) = delete;
+};
 
 void RunAlone(int Bands, TBandRoutine Routine, void* Context) {
+    const TInBand Marked;
     for (int Band = 0; Band < Bands; ++Band) {
         Routine(Context, Band);
     }
 }
 
-// The workers the process keeps, and the one job of bands they may be helping with. Each worker
-// sleeps on a word of its own, and is invited by setting it. On a virtual machine waking a
-// sleeping thread costs the waker about 10 us and the thread 20-35 us to run: woken one after
-// another, fifteen workers took longer than a quarter turn of a million pixels does alone, and
-// woken all by the caller they cost it 140 us. So the caller invites two and each worker that
-// takes up an invitation invites two more, while bands are left: the job reaches fifteen threads
-// in three rounds of wakes. Bands are taken from one shared count. Once no band is left the caller
-// shuts every worker out of the job, taking back the invitations not yet taken up and waiting only
-// for the workers still running a band: a job never waits for a worker the system has not run yet,
-// and none comes late into the next job.
+std::int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// One wake more in the running average, an eighth of the way; a wake the system delayed by a
+// time slice counts as four times the average at most, so one bad moment does not move it far.
+void NoteWake(std::int64_t Nanoseconds) {
+    const std::int64_t Old = Wake.load(std::memory_order_relaxed);
+    const std::int64_t Sample = Old > 0 ? std::min(Nanoseconds, 4 * Old) : Nanoseconds;
+    Wake.store(Old > 0 ? Old + (Sample - Old) / 8 : std::max<std::int64_t>(Sample, 1),
+               std::memory_order_relaxed);
+}
+
+// The CPUs the process was started on, taken before main() runs, while the only thread is the
+// first: a thread that later pins itself to one CPU and then needs workers would otherwise give
+// them its own single CPU for the life of the process.
+struct TStartCpus {
+    TStartCpus() { Known = sched_getaffinity(0, sizeof Set, &Set) == 0; }
+    cpu_set_t Set{};
+    bool Known = false;
+};
+const TStartCpus StartCpus;
+
+// A job of bands, on its caller's stack for as long as it runs.
+struct TJob {
+    TBandRoutine Routine;
+    void* Context;
+    int Bands;
+    int HelpersWanted;
+    std::atomic<int> NextBand{0};
+    // Guarded by the pool's lock.
+    int Helpers = 0; // workers that joined
+    int InBands = 0; // workers still running its bands
+    std::exception_ptr Failure;
+};
+
+// The workers the process keeps, and the jobs they may be helping with. Each worker sleeps on a
+// word of its own, and is woken by setting it. On a virtual machine waking a sleeping thread
+// costs the waker about 10 us and the thread 20-35 us to run: woken one after another, fifteen
+// workers took longer than a quarter turn of a million pixels does alone, and woken all by the
+// caller they cost it 140 us. So the caller wakes two and each worker that joins a job wakes two
+// more, while the job has bands left and wants helpers: a job reaches fifteen threads in three
+// rounds of wakes. Bands are taken from the job's one shared count. Once no band is left the
+// caller takes the job off the list, so that no worker joins it late, and waits only for the
+// workers still running a band of it: a job never waits for a worker the system has not run yet.
 class TWorkerPool {
 public:
-    ~TWorkerPool() {
-        for (const std::unique_ptr<TWorker>& Worker : FWorkers) {
-            Worker->State.store(Stop);
-            Worker->State.notify_all();
-        }
-        for (const std::unique_ptr<TWorker>& Worker : FWorkers) {
-            Worker->Thread.join();
-        }
-    }
-
     void Run(int Bands, int Threads, TBandRoutine Routine, void* Context) {
-        // A band that shares out bands of its own finds the pool held too, and runs them alone.
-        if (FBusy.exchange(true, std::memory_order_acquire)) {
-            RunAlone(Bands, Routine, Context);
-            return;
+        TJob Job{Routine, Context, Bands, std::min({Threads, MostThreads, Bands}) - 1, {}, 0, 0, {}};
+        std::vector<TSeat*> Woken;
+        int ToStart = 0;
+        {
+            const std::lock_guard Guard(FLock);
+            FJobs.push_back(&Job);
+            // Workers are started the first time a job wants that many; the new ones come
+            // awake and join the jobs there are.
+            ToStart = std::max(Job.HelpersWanted - FStarted, 0);
+            FStarted += ToStart;
+            TakeIdle(Job, Tuning::CallerWakes, Woken);
         }
-        struct TRelease {
-            std::atomic<bool>& Busy;
-            ~TRelease() { Busy.store(false, std::memory_order_release); }
-        } const Release{FBusy};
-        FRoutine = Routine;
-        FContext = Context;
-        FBands = Bands;
-        FNextBand.store(0);
-        FFailure = nullptr;
-        FHelpers = StartWorkers(std::min(Threads, MostThreads) - 1);
-        FNextInvite.store(0);
-        Invite(CallerInvites);
-        RunBands();
-        // Each worker is shut out of the job, its invitation taken back if it has not taken it
-        // up, or once its last band has ended; an invitation sent to a worker already shut out
-        // is dropped. Then the workers are idle again, ready for the next job.
-        for (int Index = 0; Index < FHelpers; ++Index) {
-            std::atomic<int>& State = FWorkers[static_cast<std::size_t>(Index)]->State;
-            for (int Seen = State.load(); Seen != Shut;) {
-                if (Seen == Running) {
-                    State.wait(Running);
-                    Seen = State.load();
-                } else {
-                    State.compare_exchange_strong(Seen, Shut);
-                }
-            }
-        }
-        for (int Index = 0; Index < FHelpers; ++Index) {
-            FWorkers[static_cast<std::size_t>(Index)]->State.store(Idle);
-        }
-        FRoutine = nullptr;
-        FContext = nullptr;
+        WakeAll(Woken);
+        StartWorkers(ToStart);
+        RunBands(Job);
+        std::unique_lock Guard(FLock);
+        FJobs.erase(std::find(FJobs.begin(), FJobs.end(), &Job));
+        FEnded.wait(Guard, [&] { return Job.InBands == 0; });
+        Guard.unlock();
         // A band that failed on any thread fails the job here, once no band of it still runs.
-        if (std::exception_ptr Failure = std::exchange(FFailure, nullptr)) {
-            std::rethrow_exception(Failure);
+        if (Job.Failure) {
+            std::rethrow_exception(Job.Failure);
         }
     }
 
 private:
-    enum : int { Idle, Invited, Running, Shut, Stop };
-    static constexpr int CallerInvites = 2;
-    static constexpr int WorkerInvites = 2;
-
-    struct TWorker {
-        std::atomic<int> State{Idle};
-        std::thread Thread;
+    struct TSeat {
+        std::atomic<bool> Woken{false};
+        std::atomic<std::int64_t> WokenAt{0};
     };
 
-    // Up to Helpers workers, started the first time they are wanted; answers how many there are.
-    int StartWorkers(int Helpers) {
-        FWorkers.reserve(static_cast<std::size_t>(std::max(Helpers, 0)));
-        while (static_cast<int>(FWorkers.size()) < Helpers) {
-            auto Worker = std::make_unique<TWorker>();
-            try {
-                Worker->Thread = std::thread([this, Seat = Worker.get()] { Work(*Seat); });
-            } catch (const std::system_error&) {
-                // The system starts no more threads now: those there are share the bands.
-                break;
+    // The job with bands left that has the fewest helpers for what it wants, or none.
+    TJob* JobWantingHelp() const {
+        TJob* Chosen = nullptr;
+        for (TJob* Job : FJobs) {
+            if (Job->Helpers < Job->HelpersWanted &&
+                Job->NextBand.load(std::memory_order_relaxed) < Job->Bands &&
+                (Chosen == nullptr || Job->Helpers * Chosen->HelpersWanted <
+                                          Chosen->Helpers * Job->HelpersWanted)) {
+                Chosen = Job;
             }
-            FWorkers.push_back(std::move(Worker));
         }
-        return std::min(Helpers, static_cast<int>(FWorkers.size()));
+        return Chosen;
     }
 
-    // The next Count workers not yet invited to this job, while bands are left to claim.
-    void Invite(int Count) {
-        for (int Invitation = 0; Invitation < Count && FNextBand.load() < FBands; ++Invitation) {
-            const int Index = FNextInvite.fetch_add(1);
-            if (Index >= FHelpers) {
+    // Up to Count sleeping workers for Job, as many as it still wants: taken off the idle list
+    // here, under the lock, and woken by WakeAll once it is released.
+    void TakeIdle(const TJob& Job, int Count, std::vector<TSeat*>& Woken) {
+        const int Wanted = Job.HelpersWanted - Job.Helpers;
+        while (Count-- > 0 && !FIdle.empty() && static_cast<int>(Woken.size()) < Wanted) {
+            Woken.push_back(FIdle.back());
+            FIdle.pop_back();
+        }
+    }
+
+    static void WakeAll(const std::vector<TSeat*>& Woken) {
+        const std::int64_t At = Now();
+        for (TSeat* Seat : Woken) {
+            Seat->WokenAt.store(At, std::memory_order_relaxed);
+            Seat->Woken.store(true, std::memory_order_release);
+            Seat->Woken.notify_one();
+        }
+    }
+
+    void StartWorkers(int Count) {
+        for (; Count > 0; --Count) {
+            // Seats live as long as the process: a worker is never stopped.
+            auto* Seat = new TSeat;
+            try {
+                std::thread([this, Seat] { Work(*Seat); }).detach();
+            } catch (const std::system_error&) {
+                // The system starts no more threads now: those there are share the bands.
+                delete Seat;
+                const std::lock_guard Guard(FLock);
+                FStarted -= Count;
                 return;
-            }
-            std::atomic<int>& State = FWorkers[static_cast<std::size_t>(Index)]->State;
-            int Seen = Idle;
-            if (State.compare_exchange_strong(Seen, Invited)) {
-                State.notify_all();
             }
         }
     }
 
     // Bands until none is left to claim.
-    void RunBands() {
-        for (int Band = FNextBand.fetch_add(1); Band < FBands; Band = FNextBand.fetch_add(1)) {
+    void RunBands(TJob& Job) {
+        const TInBand Marked;
+        for (int Band = Job.NextBand.fetch_add(1); Band < Job.Bands;
+             Band = Job.NextBand.fetch_add(1)) {
             try {
-                FRoutine(FContext, Band);
+                Job.Routine(Job.Context, Band);
             } catch (...) {
-                const std::lock_guard Guard(FFailureLock);
-                if (FFailure == nullptr) {
-                    FFailure = std::current_exception();
+                const std::lock_guard Guard(FLock);
+                if (!Job.Failure) {
+                    Job.Failure = std::current_exception();
                 }
             }
         }
     }
 
-    void Work(TWorker& Seat) {
+    void Work(TSeat& Seat) {
+        if (StartCpus.Known) {
+            // Where the process may run; the kernel keeps it within the cgroup's CPU set.
+            pthread_setaffinity_np(pthread_self(), sizeof StartCpus.Set, &StartCpus.Set);
+        }
+        bool Asked = false;
         for (;;) {
-            int Seen = Seat.State.load();
-            if (Seen == Idle || Seen == Shut) {
-                Seat.State.wait(Seen);
-                continue;
+            if (Asked) {
+                Seat.Woken.wait(false, std::memory_order_acquire);
+                Seat.Woken.store(false, std::memory_order_relaxed);
+                NoteWake(Now() - Seat.WokenAt.load(std::memory_order_relaxed));
             }
-            if (Seen == Stop) {
-                return;
+            Asked = true;
+            std::unique_lock Guard(FLock);
+            for (TJob* Job = JobWantingHelp(); Job != nullptr; Job = JobWantingHelp()) {
+                ++Job->Helpers;
+                ++Job->InBands;
+                std::vector<TSeat*> Woken;
+                TakeIdle(*Job, Tuning::WorkerWakes, Woken);
+                Guard.unlock();
+                Joins.fetch_add(1, std::memory_order_relaxed);
+                WakeAll(Woken);
+                RunBands(*Job);
+                Guard.lock();
+                if (--Job->InBands == 0) {
+                    // The caller may be waiting for this band's end.
+                    FEnded.notify_all();
+                }
             }
-            // Invited, unless the caller takes the invitation back first.
-            if (!Seat.State.compare_exchange_strong(Seen, Running)) {
-                continue;
-            }
-            Joins.fetch_add(1, std::memory_order_relaxed);
-            Invite(WorkerInvites);
-            RunBands();
-            Seat.State.store(Shut);
-            // The caller may be waiting for this band's end.
-            Seat.State.notify_all();
+            FIdle.push_back(&Seat);
         }
     }
 
-    // Set by the caller whose job has the workers; another caller finding it set runs alone.
-    std::atomic<bool> FBusy{false};
-    std::vector<std::unique_ptr<TWorker>> FWorkers;
-    // The job: written before the first invitation, read by the workers it reaches.
-    TBandRoutine FRoutine = nullptr;
-    void* FContext = nullptr;
-    int FBands = 0;
-    int FHelpers = 0;
-    std::atomic<int> FNextBand{0};
-    std::atomic<int> FNextInvite{0};
-    std::mutex FFailureLock;
-    std::exception_ptr FFailure;
+    std::mutex FLock;
+    std::condition_variable FEnded;
+    std::vector<TJob*> FJobs;
+    std::vector<TSeat*> FIdle;
+    int FStarted = 0;
 };
+
+// The pool is made by the first job that wants workers and never destroyed (see ShareOutBands);
+// a child made by fork() after that has none.
+std::atomic<bool> ForkedFromWorkers{false};
+
+TWorkerPool& ThePool() {
+    static TWorkerPool* const Made = [] {
+        pthread_atfork(nullptr, nullptr, [] { ForkedFromWorkers.store(true); });
+        return new TWorkerPool;
+    }();
+    return *Made;
+}
+
+// Never destroyed either: a turn may still look for it while exit() destroys what is static.
+std::atomic<std::shared_ptr<const TBandRunner>>& Lent() {
+    static auto* const Runner = new std::atomic<std::shared_ptr<const TBandRunner>>;
+    return *Runner;
+}
+
+// A host's runner with the core's bands: each band's failure kept, and given back to the
+// caller once the runner has returned.
+void RunLent(const TBandRunner& Runner, int Bands, int Threads, TBandRoutine Routine,
+             void* Context) {
+    struct TGuarded {
+        TBandRoutine Routine;
+        void* Context;
+        std::mutex Lock;
+        std::exception_ptr Failure;
+    } Guarded{Routine, Context, {}, {}};
+    Runner(
+        Bands, Threads,
+        [](void* Of, int Band) {
+            auto& Job = *static_cast<TGuarded*>(Of);
+            const TInBand Marked;
+            try {
+                Job.Routine(Job.Context, Band);
+            } catch (...) {
+                const std::lock_guard Guard(Job.Lock);
+                if (!Job.Failure) {
+                    Job.Failure = std::current_exception();
+                }
+            }
+        },
+        &Guarded);
+    if (Guarded.Failure) {
+        std::rethrow_exception(Guarded.Failure);
+    }
+}
 
 } // namespace
 
@@ -186,16 +282,31 @@ std::uint64_t WorkerJoins() {
     return Joins.load(std::memory_order_relaxed);
 }
 
+std::int64_t WakeNanoseconds() {
+    return Wake.load(std::memory_order_relaxed);
+}
+
+void LendBandRunner(TBandRunner Runner) {
+    Lent().store(Runner ? std::make_shared<const TBandRunner>(std::move(Runner)) : nullptr);
+}
+
 void ShareOutBands(int Bands, int Threads, TBandRoutine Routine, void* Context) {
     if (Bands <= 0) {
         return;
     }
-    if (Threads <= 1 || Bands == 1) {
+    if (Threads <= 1 || Bands == 1 || InBand) {
         RunAlone(Bands, Routine, Context);
         return;
     }
-    static TWorkerPool Pool;
-    Pool.Run(Bands, std::min(Threads, Bands), Routine, Context);
+    if (const std::shared_ptr<const TBandRunner> Runner = Lent().load()) {
+        RunLent(*Runner, Bands, std::min({Threads, MostThreads, Bands}), Routine, Context);
+        return;
+    }
+    if (ForkedFromWorkers.load(std::memory_order_relaxed)) {
+        RunAlone(Bands, Routine, Context);
+        return;
+    }
+    ThePool().Run(Bands, Threads, Routine, Context);
 }
 
 } // namespace RotImg
