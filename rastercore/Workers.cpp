@@ -74,9 +74,8 @@ struct TJob {
     int Bands;
     int HelpersWanted;
     std::atomic<int> NextBand{0};
-    // Guarded by the pool's lock.
-    int Helpers = 0; // workers that joined
-    int InBands = 0; // workers still running its bands
+    // Guarded by the pool's lock: the workers in the job now, and the first band's failure.
+    int Helpers = 0;
     std::exception_ptr Failure;
 };
 
@@ -92,12 +91,13 @@ struct TJob {
 class TWorkerPool {
 public:
     void Run(int Bands, int Threads, TBandRoutine Routine, void* Context) {
-        TJob Job{Routine, Context, Bands, std::min({Threads, MostThreads, Bands}) - 1, {}, 0, 0, {}};
+        TJob Job{Routine, Context, Bands, std::min({Threads, MostThreads, Bands}) - 1, {}, 0, {}};
         std::vector<TSeat*> Woken;
         int ToStart = 0;
         {
             const std::lock_guard Guard(FLock);
             FJobs.push_back(&Job);
+            FJobCount.store(static_cast<int>(FJobs.size()), std::memory_order_relaxed);
             // Workers are started the first time a job wants that many; the new ones come
             // awake and join the jobs there are.
             ToStart = std::max(Job.HelpersWanted - FStarted, 0);
@@ -109,7 +109,8 @@ public:
         RunBands(Job);
         std::unique_lock Guard(FLock);
         FJobs.erase(std::find(FJobs.begin(), FJobs.end(), &Job));
-        FEnded.wait(Guard, [&] { return Job.InBands == 0; });
+        FJobCount.store(static_cast<int>(FJobs.size()), std::memory_order_relaxed);
+        FEnded.wait(Guard, [&] { return Job.Helpers == 0; });
         Guard.unlock();
         // A band that failed on any thread fails the job here, once no band of it still runs.
         if (Job.Failure) {
@@ -172,19 +173,23 @@ private:
         }
     }
 
-    // Bands until none is left to claim.
+    void RunBand(TJob& Job, int Band) {
+        try {
+            Job.Routine(Job.Context, Band);
+        } catch (...) {
+            const std::lock_guard Guard(FLock);
+            if (!Job.Failure) {
+                Job.Failure = std::current_exception();
+            }
+        }
+    }
+
+    // The caller's bands, until none is left to claim.
     void RunBands(TJob& Job) {
         const TInBand Marked;
         for (int Band = Job.NextBand.fetch_add(1); Band < Job.Bands;
              Band = Job.NextBand.fetch_add(1)) {
-            try {
-                Job.Routine(Job.Context, Band);
-            } catch (...) {
-                const std::lock_guard Guard(FLock);
-                if (!Job.Failure) {
-                    Job.Failure = std::current_exception();
-                }
-            }
+            RunBand(Job, Band);
         }
     }
 
@@ -202,28 +207,53 @@ private:
             }
             Asked = true;
             std::unique_lock Guard(FLock);
-            for (TJob* Job = JobWantingHelp(); Job != nullptr; Job = JobWantingHelp()) {
+            for (TJob* Job = JobWantingHelp(); Job != nullptr;) {
                 ++Job->Helpers;
-                ++Job->InBands;
                 std::vector<TSeat*> Woken;
                 TakeIdle(*Job, Tuning::WorkerWakes, Woken);
                 Guard.unlock();
                 Joins.fetch_add(1, std::memory_order_relaxed);
                 WakeAll(Woken);
-                RunBands(*Job);
-                Guard.lock();
-                if (--Job->InBands == 0) {
+                TJob* const Fairer = RunBandsWhileFair(*Job, Guard);
+                if (!Guard.owns_lock()) {
+                    Guard.lock();
+                }
+                if (--Job->Helpers == 0) {
                     // The caller may be waiting for this band's end.
                     FEnded.notify_all();
                 }
+                Job = Fairer != nullptr ? Fairer : JobWantingHelp();
             }
             FIdle.push_back(&Seat);
         }
     }
 
+    // A worker's bands of Job until none is left, or until another job has at least two helpers
+    // fewer than this one and wants more: then answers that job, with the lock held, for the
+    // worker to move over to. So a caller that comes while another's job has every worker gets
+    // its share of them one band later, not once that whole job is done.
+    TJob* RunBandsWhileFair(TJob& Job, std::unique_lock<std::mutex>& Guard) {
+        const TInBand Marked;
+        for (int Band = Job.NextBand.fetch_add(1); Band < Job.Bands;
+             Band = Job.NextBand.fetch_add(1)) {
+            RunBand(Job, Band);
+            if (FJobCount.load(std::memory_order_relaxed) > 1) {
+                Guard.lock();
+                TJob* const Other = JobWantingHelp();
+                if (Other != nullptr && Other != &Job && Other->Helpers + 1 < Job.Helpers) {
+                    return Other;
+                }
+                Guard.unlock();
+            }
+        }
+        return nullptr;
+    }
+
     std::mutex FLock;
     std::condition_variable FEnded;
     std::vector<TJob*> FJobs;
+    // How many jobs there are, for a worker to look at without the lock.
+    std::atomic<int> FJobCount{0};
     std::vector<TSeat*> FIdle;
     int FStarted = 0;
 };
