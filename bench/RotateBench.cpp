@@ -412,18 +412,82 @@ void RegisterCase(const TCase& Case) {
 #endif
 }
 
-// The threads the renderer splits a turn of Size over when the caller leaves it the choice, as
-// the control does: one up to four million pixels, then one a million pixels, at least 16 rows
-// a thread, on the CPUs allowed.
-int AutomaticThreads(const RotImg::TRasterSize& Size) {
-    const long long Pixels = static_cast<long long>(Size.Width) * Size.Height;
-    if (Pixels <= (1LL << 22)) {
-        return 1;
+// The control leaves the renderer the choice of threads; a picture as large as the control's
+// case is turned on every CPU allowed, so its rows are compared with floors on as many threads.
+int AutomaticThreads(const RotImg::TRasterSize&) {
+    return RotImg::AllowedThreads();
+}
+
+// The renderer's own choice of threads against one thread and all allowed, at every size and
+// angle: the automatic row, and the all-threads row the cases below a picture's size have not
+// had yet. An all-threads row asks for every CPU allowed; the renderer may take fewer where
+// the bands are not worth a thread's wake.
+void RegisterThreadChoiceCase(const TCase& Case) {
+    auto Picture = std::make_shared<QImage>(RandomPicture(Case.W, Case.H));
+    const RotImg::TRasterSize Size = RotImg::RotatedSize(Case.W, Case.H, Case.Angle);
+    std::vector<std::pair<std::string, int>> Ways = {{"RotatePixels_automatic", 0}};
+    if (Case.W < 1000) {
+        Ways.emplace_back("RotatePixels_all_cores", RotImg::AllowedThreads());
     }
-    const long long Worthwhile =
-        std::min<long long>((Pixels + (1LL << 20) - 1) >> 20, RotImg::AllowedThreads());
-    return static_cast<int>(
-        std::max<long long>(1, std::min<long long>(Size.Height / 16, Worthwhile)));
+    for (const auto& [Way, Threads] : Ways) {
+        Register(Case, Way, [Picture, Size, Case, Threads = Threads](benchmark::State& State) {
+            QImage Out = MappedResult(Size);
+            RotImg::TRenderPaths Paths;
+            Paths.Threads = Threads;
+            const TThreadsRanOn RanOn(State);
+            for (auto _ : State) {
+                RotImg::RotatePixels(PictureView(*Picture), Case.Angle, Felt, ResultView(Out),
+                                     Paths);
+                benchmark::DoNotOptimize(Out.constBits());
+                benchmark::ClobberMemory();
+            }
+            CountPixels(State, Size, Threads);
+        });
+    }
+}
+
+// Per case, the automatic row's rate over the faster of the one-thread and all-threads rows,
+// and the least of them: the choice of threads should cost no case more than a tenth.
+void PrintThreadChoice(const BenchSummary::TCollectingReporter& Reporter) {
+    std::printf("\nThe automatic choice of threads against the faster of 1 and all allowed threads\n");
+    double Least = 0;
+    std::string LeastCase = "-";
+    for (const auto& Automatic : Reporter.Results()) {
+        if (Automatic.Way != "RotatePixels_automatic") {
+            continue;
+        }
+        double One = 0;
+        double All = 0;
+        for (const auto& Other : Reporter.Results()) {
+            if (Other.Case == Automatic.Case && Other.Way == "RotatePixels") {
+                One = Other.Rate;
+            } else if (Other.Case == Automatic.Case && Other.Way == "RotatePixels_all_cores") {
+                All = Other.Rate;
+            }
+        }
+        const double Best = std::max(One, All);
+        if (Best <= 0) {
+            continue;
+        }
+        const double Ratio = Automatic.Rate / Best;
+        std::printf("%-28s automatic %9.1f  1 thread %9.1f  all %9.1f  ran on %4.1f  ratio %.3f\n",
+                    Automatic.Case.c_str(), Automatic.Rate, One, All, Automatic.RanOn, Ratio);
+        if (LeastCase == "-" || Ratio < Least) {
+            Least = Ratio;
+            LeastCase = Automatic.Case;
+        }
+    }
+    std::printf("automatic threads: least ratio %.3f (%s), at least 0.9 wanted\n", Least,
+                LeastCase.c_str());
+}
+
+// What the count of CPUs allowed costs a turn that asks for it.
+void RegisterAllowedThreadsCost() {
+    benchmark::RegisterBenchmark("threads/AllowedThreads", [](benchmark::State& State) {
+        for (auto _ : State) {
+            benchmark::DoNotOptimize(RotImg::AllowedThreads());
+        }
+    })->Unit(benchmark::kMicrosecond);
 }
 
 // The control's own turn of a large picture, turned back and forth as a drag turns a card,
@@ -515,21 +579,26 @@ int main(int argc, char** argv) {
     for (const int Side : {1000, 1024, 2000, 2048, 4000, 4096, 4100}) {
         for (const double Angle : {30.0, 90.0}) {
             const std::string Name = "picture_" + std::to_string(Side) + "x" + std::to_string(Side);
-            RegisterCase(
-                {Name + "/" + std::to_string(static_cast<int>(Angle)) + "deg", Side, Side, Angle});
+            const TCase Case{Name + "/" + std::to_string(static_cast<int>(Angle)) + "deg", Side,
+                             Side, Angle};
+            RegisterCase(Case);
+            RegisterThreadChoiceCase(Case);
         }
     }
     for (const double Angle : {30.0, 90.0}) {
-        RegisterCase(
-            {"card_139x213/" + std::to_string(static_cast<int>(Angle)) + "deg", 139, 213, Angle});
+        const TCase Card{"card_139x213/" + std::to_string(static_cast<int>(Angle)) + "deg", 139,
+                         213, Angle};
+        RegisterCase(Card);
+        RegisterThreadChoiceCase(Card);
     }
+    RegisterAllowedThreadsCost();
     for (const double Angle : {30.0, 90.0}) {
         RegisterControlCase(4096, Angle);
     }
     BenchSummary::TCollectingReporter Reporter("Mpixel/s");
     Reporter.ListWaysInOrder(
         {"memcpy", "stream_copy", "RotatePixels", "memcpy_all_cores", "stream_copy_all_cores",
-         "RotatePixels_all_cores", "line_reads_only", "line_writes_only", "per_pixel_loop",
+         "RotatePixels_all_cores", "RotatePixels_automatic", "line_reads_only", "line_writes_only", "per_pixel_loop",
          "QImage_transformed", "QPainter_rotated", "OpenCV_rotate", "OpenCV_warpAffine",
          "OpenCV_warpAffine_all_cores", "TRotateImage_SetAngle", "RotateBitmap_fresh"});
     benchmark::RunSpecifiedBenchmarks(&Reporter);
@@ -548,6 +617,7 @@ int main(int argc, char** argv) {
     Reporter.PrintRatios({"memcpy", "stream_copy", "memcpy_all_cores", "stream_copy_all_cores"},
                          "Output Mpixel/s and ratio to the floor: the faster of memcpy and the "
                          "streaming copy of the same size on as many threads");
+    PrintThreadChoice(Reporter);
     std::printf("\nRotatePixels against its peers\n");
     Reporter.PrintVersus("RotatePixels", "QImage_transformed");
     Reporter.PrintVersus("RotatePixels", "per_pixel_loop");

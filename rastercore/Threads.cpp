@@ -173,10 +173,14 @@ std::int64_t Now() {
 }
 
 // What is known of one kind of turn at one size: picoseconds a pixel on one thread, and on
-// ManyThreads threads; 0 where not measured yet.
+// ManyThreads threads, each with the count of turns measured; 0 where not measured yet.
+struct TCost {
+    std::atomic<std::int64_t> PerPixel{0};
+    std::atomic<int> Samples{0};
+};
 struct TSizeCosts {
-    std::atomic<std::int64_t> One{0};
-    std::atomic<std::int64_t> Many{0};
+    TCost One;
+    TCost Many;
     std::atomic<int> ManyThreads{0};
     std::atomic<unsigned> Turns{0};
 };
@@ -194,15 +198,22 @@ TSizeCosts& CostsOf(TTurnKind Kind, std::int64_t Pixels) {
     return Costs[static_cast<std::size_t>(Kind)][static_cast<std::size_t>(Size)];
 }
 
-void Blend(std::atomic<std::int64_t>& Kept, std::int64_t Sample) {
-    const std::int64_t Old = Kept.load(std::memory_order_relaxed);
-    if (Old <= 0) {
-        Kept.store(std::max<std::int64_t>(Sample, 1), std::memory_order_relaxed);
-        return;
+// The first few turns keep the least time they took, as the first turns meet cold caches and
+// threads not yet started; after them each turn moves the kept figure part of the way.
+void Blend(TCost& Kept, std::int64_t Sample) {
+    const std::int64_t Old = Kept.PerPixel.load(std::memory_order_relaxed);
+    const int Samples = Kept.Samples.fetch_add(1, std::memory_order_relaxed);
+    std::int64_t New = Sample;
+    if (Old > 0 && Samples < Tuning::CostFirstSamples) {
+        New = std::min(Old, Sample);
+    } else if (Old > 0) {
+        New = Old + ((std::min(Sample, Old * Tuning::CostSampleCap) - Old) >> Tuning::CostBlendShift);
     }
-    const std::int64_t Capped = std::min(Sample, Old * Tuning::CostSampleCap);
-    Kept.store(std::max<std::int64_t>(Old + ((Capped - Old) >> Tuning::CostBlendShift), 1),
-               std::memory_order_relaxed);
+    Kept.PerPixel.store(std::max<std::int64_t>(New, 1), std::memory_order_relaxed);
+}
+
+bool Measured(const TCost& Cost) {
+    return Cost.Samples.load(std::memory_order_relaxed) >= Tuning::CostFirstSamples;
 }
 
 } // namespace
@@ -263,9 +274,10 @@ int ThreadsForTurn(TTurnKind Kind, std::int64_t Pixels, int Asked, int MostBands
         return 1;
     }
     TSizeCosts& Size = CostsOf(Kind, Pixels);
-    const std::int64_t SizeOne = Size.One.load(std::memory_order_relaxed);
+    const std::int64_t SizeOne = Size.One.PerPixel.load(std::memory_order_relaxed);
     const std::int64_t One =
-        SizeOne > 0 ? SizeOne : KindCost[static_cast<std::size_t>(Kind)].load(std::memory_order_relaxed);
+        SizeOne > 0 ? SizeOne
+                    : KindCost[static_cast<std::size_t>(Kind)].load(std::memory_order_relaxed);
     // Bands worth starting: as many as the one-thread turn's time holds wakes.
     int Worth = Most;
     const std::int64_t Wake = WakeNanoseconds();
@@ -276,21 +288,27 @@ int ThreadsForTurn(TTurnKind Kind, std::int64_t Pixels, int Asked, int MostBands
     if (Asked > 0) {
         return std::min(Asked, Worth);
     }
-    if (SizeOne <= 0 || Worth <= 1) {
+    if (!Measured(Size.One) || Worth <= 1) {
         return 1;
     }
-    const int All = std::min(AllowedThreads(), Worth);
+    // All allowed, not bounded by the bands worth starting, which move with every wake measured:
+    // the two ways compared stay the same two from one turn to the next.
+    const int All = std::min(AllowedThreads(), Most);
     if (All <= 1) {
         return 1;
     }
-    const std::int64_t Many = Size.Many.load(std::memory_order_relaxed);
-    if (Many <= 0 || Size.ManyThreads.load(std::memory_order_relaxed) != All) {
+    if (!Measured(Size.Many) || Size.ManyThreads.load(std::memory_order_relaxed) != All) {
         return All;
     }
+    const std::int64_t Many = Size.Many.PerPixel.load(std::memory_order_relaxed);
     const bool ManyWin = Many * 64 < SizeOne * (64 - Tuning::ManyThreadsMustWinBy64ths);
-    const bool Remeasure = Size.Turns.fetch_add(1, std::memory_order_relaxed) %
-                               Tuning::RemeasureEvery ==
-                           Tuning::RemeasureEvery - 1;
+    // The slower way is measured again less often the more it loses, so that measuring it
+    // costs the turns of a size about the same small share of their time whatever the gap.
+    const std::int64_t Slower = std::max(Many, SizeOne);
+    const std::int64_t Faster = std::max<std::int64_t>(std::min(Many, SizeOne), 1);
+    const auto Every = static_cast<unsigned>(
+        Tuning::RemeasureEvery * std::min<std::int64_t>((Slower + Faster - 1) / Faster, 64));
+    const bool Remeasure = Size.Turns.fetch_add(1, std::memory_order_relaxed) % Every == Every - 1;
     return ManyWin != Remeasure ? All : 1;
 }
 
@@ -302,13 +320,14 @@ void NoteTurnTime(TTurnKind Kind, std::int64_t Pixels, int Threads, std::int64_t
     const std::int64_t PerPixel = std::max<std::int64_t>(Nanoseconds * 1000 / Pixels, 1);
     if (Threads <= 1) {
         Blend(Size.One, PerPixel);
-        KindCost[static_cast<std::size_t>(Kind)].store(Size.One.load(std::memory_order_relaxed),
-                                                       std::memory_order_relaxed);
+        KindCost[static_cast<std::size_t>(Kind)].store(
+            Size.One.PerPixel.load(std::memory_order_relaxed), std::memory_order_relaxed);
         return;
     }
     // A cost on another count of threads starts afresh.
     if (Size.ManyThreads.exchange(Threads, std::memory_order_relaxed) != Threads) {
-        Size.Many.store(0, std::memory_order_relaxed);
+        Size.Many.PerPixel.store(0, std::memory_order_relaxed);
+        Size.Many.Samples.store(0, std::memory_order_relaxed);
     }
     Blend(Size.Many, PerPixel);
 }

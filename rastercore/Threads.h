@@ -29,10 +29,11 @@ enum class TTurnKind { General, RowCopies, Transposes };
 //   cost gives the estimate; before any, the turn runs on one thread, which measures it.
 // - An asked count is an upper bound: the turn runs on that many, or on as many bands as are
 //   worth starting, or on as many as there are bands, whichever is least.
-// - Automatic turns choose between one thread and all allowed (AllowedThreads, bounded the same
-//   way): each is measured once at its size, then the faster is taken (several threads only if
-//   they win by about 5 %), and every 32nd turn of the size runs the other way, so that the
-//   choice follows a machine whose load or CPUs change. Where the cores share no cache (a
+// - Automatic turns of a size whose bands are worth more than one thread choose between one
+//   thread and all allowed (AllowedThreads, no more than there are bands): each is measured
+//   over its first three turns at the size, then the faster is taken (several threads only if
+//   they win by about 5 %), and now and then a turn runs the other way, the less often the more
+//   that way loses, so that the choice follows a machine whose load or CPUs change. Where the cores share no cache (a
 //   virtual machine's cores on several dies), a small turn's workers fetch every line from the
 //   caller's cache; that cost is in the measured times, where no wake model would see it.
 int ThreadsForTurn(TTurnKind Kind, std::int64_t Pixels, int Asked, int MostBands);

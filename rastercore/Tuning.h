@@ -15,15 +15,19 @@ inline constexpr int WorkerWakes = 2;
 // Turns of one kind are costed apart for each half octave of output pixels: the cost of a pixel
 // moves with the caches a turn spills out of, and 1000² and 1024² already differ.
 inline constexpr int CostBucketsPerOctave = 2;
+// The first three turns of a way at a size keep their least time: the very first meets cold
+// caches, or workers not started yet, and would otherwise hold the choice for many turns.
+inline constexpr int CostFirstSamples = 3;
 // Each new measure of a cost moves the kept figure a quarter of the way: four turns follow a
 // change, one slowed turn does not decide.
 inline constexpr int CostBlendShift = 2;
 // A turn the system slowed (a neighbour, a time slice) counts as at most this many times the
 // kept figure.
 inline constexpr int CostSampleCap = 3;
-// Every this many automatic turns of a size, the choice not taken is measured again, so that a
-// machine whose load changes is followed: at worst one turn in 32 runs the slower way.
-inline constexpr unsigned RemeasureEvery = 32;
+// Every this many automatic turns of a size, times how many times slower it was, the choice not
+// taken is measured again, so that a machine whose load changes is followed: that costs the
+// turns of a size under 1/64 of their time (a tenth was lost at one in 32 and a 4x gap).
+inline constexpr unsigned RemeasureEvery = 64;
 // Several threads are chosen only where they beat one by this much (in 1/64ths: 5 %): within
 // measuring noise the one thread that leaves the other CPUs free is the better neighbour.
 inline constexpr std::int64_t ManyThreadsMustWinBy64ths = 3;
