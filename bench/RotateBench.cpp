@@ -481,6 +481,54 @@ void PrintThreadChoice(const BenchSummary::TCollectingReporter& Reporter) {
                 LeastCase.c_str());
 }
 
+// Four callers turning pictures at the same time, each on every CPU allowed, against one caller
+// turning the same four one after another: callers that share the workers fairly get through
+// four turns at once about as fast as one after another, where callers queued behind each other,
+// or each left alone, would not.
+void RegisterCallersAtOnce(int Side, double Angle) {
+    constexpr int Callers = 4;
+    const TCase Case{"callers_4_" + std::to_string(Side) + "x" + std::to_string(Side) + "/" +
+                         std::to_string(static_cast<int>(Angle)) + "deg",
+                     Side, Side, Angle};
+    auto Picture = std::make_shared<QImage>(RandomPicture(Side, Side));
+    const RotImg::TRasterSize Size = RotImg::RotatedSize(Side, Side, Angle);
+    const int Threads = RotImg::AllowedThreads();
+    for (const bool AtOnce : {true, false}) {
+        Register(Case, AtOnce ? "RotatePixels_four_at_once" : "RotatePixels_one_after_another",
+                 [Picture, Size, Case, Threads, AtOnce](benchmark::State& State) {
+                     std::vector<QImage> Outs;
+                     for (int Caller = 0; Caller < Callers; ++Caller) {
+                         Outs.push_back(MappedResult(Size));
+                     }
+                     RotImg::TRenderPaths Paths;
+                     Paths.Threads = Threads;
+                     const auto Turn = [&](int Caller) {
+                         RotImg::RotatePixels(PictureView(*Picture), Case.Angle, Felt,
+                                              ResultView(Outs[static_cast<std::size_t>(Caller)]),
+                                              Paths);
+                     };
+                     for (auto _ : State) {
+                         if (AtOnce) {
+                             std::vector<std::thread> Others;
+                             for (int Caller = 1; Caller < Callers; ++Caller) {
+                                 Others.emplace_back(Turn, Caller);
+                             }
+                             Turn(0);
+                             for (std::thread& Other : Others) {
+                                 Other.join();
+                             }
+                         } else {
+                             for (int Caller = 0; Caller < Callers; ++Caller) {
+                                 Turn(Caller);
+                             }
+                         }
+                         benchmark::ClobberMemory();
+                     }
+                     CountPixels(State, {Size.Width * Callers, Size.Height}, Threads);
+                 });
+    }
+}
+
 // What the count of CPUs allowed costs a turn that asks for it.
 void RegisterAllowedThreadsCost() {
     benchmark::RegisterBenchmark("threads/AllowedThreads", [](benchmark::State& State) {
@@ -591,6 +639,7 @@ int main(int argc, char** argv) {
         RegisterCase(Card);
         RegisterThreadChoiceCase(Card);
     }
+    RegisterCallersAtOnce(3000, 33.3);
     RegisterAllowedThreadsCost();
     for (const double Angle : {30.0, 90.0}) {
         RegisterControlCase(4096, Angle);
@@ -598,7 +647,8 @@ int main(int argc, char** argv) {
     BenchSummary::TCollectingReporter Reporter("Mpixel/s");
     Reporter.ListWaysInOrder(
         {"memcpy", "stream_copy", "RotatePixels", "memcpy_all_cores", "stream_copy_all_cores",
-         "RotatePixels_all_cores", "RotatePixels_automatic", "line_reads_only", "line_writes_only", "per_pixel_loop",
+         "RotatePixels_all_cores", "RotatePixels_automatic", "RotatePixels_four_at_once",
+         "RotatePixels_one_after_another", "line_reads_only", "line_writes_only", "per_pixel_loop",
          "QImage_transformed", "QPainter_rotated", "OpenCV_rotate", "OpenCV_warpAffine",
          "OpenCV_warpAffine_all_cores", "TRotateImage_SetAngle", "RotateBitmap_fresh"});
     benchmark::RunSpecifiedBenchmarks(&Reporter);
@@ -618,6 +668,8 @@ int main(int argc, char** argv) {
                          "Output Mpixel/s and ratio to the floor: the faster of memcpy and the "
                          "streaming copy of the same size on as many threads");
     PrintThreadChoice(Reporter);
+    std::printf("\nFour callers at once against the same four turns one after another\n");
+    Reporter.PrintVersus("RotatePixels_four_at_once", "RotatePixels_one_after_another");
     std::printf("\nRotatePixels against its peers\n");
     Reporter.PrintVersus("RotatePixels", "QImage_transformed");
     Reporter.PrintVersus("RotatePixels", "per_pixel_loop");
