@@ -172,8 +172,9 @@ std::int64_t Now() {
         .count();
 }
 
-// What is known of one kind of turn at one size: picoseconds a pixel on one thread, and on
-// ManyThreads threads, each with the count of turns measured; 0 where not measured yet.
+// What is known of one kind of turn at one size: femtoseconds a pixel (fine enough that the
+// blend's rounding moves no estimate of a turn by a wake) on one thread, and on ManyThreads
+// threads, each with the count of turns measured; 0 where not measured yet.
 struct TCost {
     std::atomic<std::int64_t> PerPixel{0};
     std::atomic<int> Samples{0};
@@ -282,7 +283,7 @@ int ThreadsForTurn(TTurnKind Kind, std::int64_t Pixels, int Asked, int MostBands
     int Worth = Most;
     const std::int64_t Wake = WakeNanoseconds();
     if (One > 0 && Wake > 0) {
-        const long double OneThreadNanoseconds = static_cast<long double>(One) * Pixels / 1000;
+        const long double OneThreadNanoseconds = static_cast<long double>(One) * Pixels / 1'000'000;
         Worth = static_cast<int>(std::clamp<long double>(OneThreadNanoseconds / Wake, 1, Most));
     }
     if (Asked > 0) {
@@ -317,7 +318,8 @@ void NoteTurnTime(TTurnKind Kind, std::int64_t Pixels, int Threads, std::int64_t
         return;
     }
     TSizeCosts& Size = CostsOf(Kind, Pixels);
-    const std::int64_t PerPixel = std::max<std::int64_t>(Nanoseconds * 1000 / Pixels, 1);
+    const auto PerPixel = static_cast<std::int64_t>(std::clamp<long double>(
+        static_cast<long double>(Nanoseconds) * 1'000'000 / Pixels, 1, std::int64_t{1} << 50));
     if (Threads <= 1) {
         Blend(Size.One, PerPixel);
         KindCost[static_cast<std::size_t>(Kind)].store(
