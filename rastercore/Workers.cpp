@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -110,7 +109,14 @@ public:
         std::unique_lock Guard(FLock);
         FJobs.erase(std::find(FJobs.begin(), FJobs.end(), &Job));
         FJobCount.store(static_cast<int>(FJobs.size()), std::memory_order_relaxed);
-        FEnded.wait(Guard, [&] { return Job.Helpers == 0; });
+        // The workers still in a band: a wait that first spins a little, as the last band often
+        // ends a moment after the caller's, and waking a sleeping caller costs tens of us.
+        while (Job.Helpers > 0) {
+            const unsigned Seen = FLeft.load(std::memory_order_relaxed);
+            Guard.unlock();
+            FLeft.wait(Seen);
+            Guard.lock();
+        }
         Guard.unlock();
         // A band that failed on any thread fails the job here, once no band of it still runs.
         if (Job.Failure) {
@@ -219,8 +225,12 @@ private:
                     Guard.lock();
                 }
                 if (--Job->Helpers == 0) {
-                    // The caller may be waiting for this band's end.
-                    FEnded.notify_all();
+                    // The caller may be waiting for this band's end; the count it waits on is
+                    // the pool's, as the job may be gone once the lock is released.
+                    FLeft.fetch_add(1, std::memory_order_relaxed);
+                    Guard.unlock();
+                    FLeft.notify_all();
+                    Guard.lock();
                 }
                 Job = Fairer != nullptr ? Fairer : JobWantingHelp();
             }
@@ -250,7 +260,8 @@ private:
     }
 
     std::mutex FLock;
-    std::condition_variable FEnded;
+    // Counts the jobs whose last worker has left, for their callers to wait on.
+    std::atomic<unsigned> FLeft{0};
     std::vector<TJob*> FJobs;
     // How many jobs there are, for a worker to look at without the lock.
     std::atomic<int> FJobCount{0};
