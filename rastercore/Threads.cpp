@@ -199,13 +199,14 @@ TSizeCosts& CostsOf(TTurnKind Kind, std::int64_t Pixels) {
     return Costs[static_cast<std::size_t>(Kind)][static_cast<std::size_t>(Size)];
 }
 
-// The first few turns keep the least time they took, as the first turns meet cold caches and
-// threads not yet started; after them each turn moves the kept figure part of the way.
+// The first few turns of a way, at the start or measured afresh, keep the least time they
+// took, as the first turns meet cold caches and threads not yet started; after them each turn
+// moves the kept figure part of the way.
 void Blend(TCost& Kept, std::int64_t Sample) {
     const std::int64_t Old = Kept.PerPixel.load(std::memory_order_relaxed);
     const int Samples = Kept.Samples.fetch_add(1, std::memory_order_relaxed);
     std::int64_t New = Sample;
-    if (Old > 0 && Samples < Tuning::CostFirstSamples) {
+    if (Old > 0 && Samples > 0 && Samples < Tuning::CostFirstSamples) {
         New = std::min(Old, Sample);
     } else if (Old > 0) {
         New = Old + ((std::min(Sample, Old * Tuning::CostSampleCap) - Old) >> Tuning::CostBlendShift);
@@ -303,14 +304,20 @@ int ThreadsForTurn(TTurnKind Kind, std::int64_t Pixels, int Asked, int MostBands
     }
     const std::int64_t Many = Size.Many.PerPixel.load(std::memory_order_relaxed);
     const bool ManyWin = Many * 64 < SizeOne * (64 - Tuning::ManyThreadsMustWinBy64ths);
-    // The slower way is measured again less often the more it loses, so that measuring it
-    // costs the turns of a size about the same small share of their time whatever the gap.
+    // The slower way is measured again, afresh over its first turns as at the start, less often
+    // the more it loses, so that measuring it costs the turns of a size about the same small
+    // share of their time whatever the gap; a figure kept from a slow spell of the machine
+    // would otherwise hold the choice for long.
     const std::int64_t Slower = std::max(Many, SizeOne);
     const std::int64_t Faster = std::max<std::int64_t>(std::min(Many, SizeOne), 1);
     const auto Every = static_cast<unsigned>(
         Tuning::RemeasureEvery * std::min<std::int64_t>((Slower + Faster - 1) / Faster, 64));
-    const bool Remeasure = Size.Turns.fetch_add(1, std::memory_order_relaxed) % Every == Every - 1;
-    return ManyWin != Remeasure ? All : 1;
+    if (Size.Turns.fetch_add(1, std::memory_order_relaxed) % Every == Every - 1) {
+        TCost& Other = ManyWin ? Size.One : Size.Many;
+        Other.Samples.store(0, std::memory_order_relaxed);
+        return ManyWin ? 1 : All;
+    }
+    return ManyWin ? All : 1;
 }
 
 void NoteTurnTime(TTurnKind Kind, std::int64_t Pixels, int Threads, std::int64_t Nanoseconds) {

@@ -25,9 +25,10 @@ inline constexpr int CostBlendShift = 2;
 // kept figure.
 inline constexpr int CostSampleCap = 3;
 // Every this many automatic turns of a size, times how many times slower it was, the choice not
-// taken is measured again, so that a machine whose load changes is followed: that costs the
-// turns of a size under 1/64 of their time (a tenth was lost at one in 32 and a 4x gap).
-inline constexpr unsigned RemeasureEvery = 64;
+// taken is measured afresh over three turns, so that a machine whose load changes is followed:
+// that costs the turns of a size under 1/40 of their time (a tenth was lost measuring one
+// turn in 32 at a 4x gap).
+inline constexpr unsigned RemeasureEvery = 128;
 // Several threads are chosen only where they beat one by this much (in 1/64ths: 5 %): within
 // measuring noise the one thread that leaves the other CPUs free is the better neighbour.
 inline constexpr std::int64_t ManyThreadsMustWinBy64ths = 3;

@@ -5,6 +5,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <exception>
@@ -47,13 +48,26 @@ std::int64_t Now() {
         .count();
 }
 
-// One wake more in the running average, an eighth of the way; a wake the system delayed by a
-// time slice counts as four times the average at most, so one bad moment does not move it far.
+// The last wakes, and the median of them: on a machine shared with other programs a woken
+// thread now and then waits for a CPU for milliseconds, and a mean would let a few of those
+// speak for every wake.
+constexpr std::size_t WakesKept = 31;
+std::array<std::atomic<std::int64_t>, WakesKept> LastWakes{};
+std::atomic<std::size_t> NextWake{0};
+
 void NoteWake(std::int64_t Nanoseconds) {
-    const std::int64_t Old = Wake.load(std::memory_order_relaxed);
-    const std::int64_t Sample = Old > 0 ? std::min(Nanoseconds, 4 * Old) : Nanoseconds;
-    Wake.store(Old > 0 ? Old + (Sample - Old) / 8 : std::max<std::int64_t>(Sample, 1),
-               std::memory_order_relaxed);
+    const std::size_t Slot = NextWake.fetch_add(1, std::memory_order_relaxed) % WakesKept;
+    LastWakes[Slot].store(std::max<std::int64_t>(Nanoseconds, 1), std::memory_order_relaxed);
+    std::array<std::int64_t, WakesKept> Kept;
+    std::size_t Count = 0;
+    for (const std::atomic<std::int64_t>& Each : LastWakes) {
+        if (const std::int64_t Seen = Each.load(std::memory_order_relaxed); Seen > 0) {
+            Kept[Count++] = Seen;
+        }
+    }
+    const auto Middle = Kept.begin() + static_cast<std::ptrdiff_t>(Count / 2);
+    std::nth_element(Kept.begin(), Middle, Kept.begin() + static_cast<std::ptrdiff_t>(Count));
+    Wake.store(*Middle, std::memory_order_relaxed);
 }
 
 // The CPUs the process was started on, taken before main() runs, while the only thread is the
@@ -125,8 +139,10 @@ public:
     }
 
 private:
+    // A word of the futex's own size: smaller atomics share a few waiting places among all their
+    // waiters, and a wake meant for one worker can go to another, leaving it asleep.
     struct TSeat {
-        std::atomic<bool> Woken{false};
+        std::atomic<int> Woken{0};
         std::atomic<std::int64_t> WokenAt{0};
     };
 
@@ -158,8 +174,8 @@ private:
         const std::int64_t At = Now();
         for (TSeat* Seat : Woken) {
             Seat->WokenAt.store(At, std::memory_order_relaxed);
-            Seat->Woken.store(true, std::memory_order_release);
-            Seat->Woken.notify_one();
+            Seat->Woken.store(1, std::memory_order_release);
+            Seat->Woken.notify_all();
         }
     }
 
@@ -207,8 +223,8 @@ private:
         bool Asked = false;
         for (;;) {
             if (Asked) {
-                Seat.Woken.wait(false, std::memory_order_acquire);
-                Seat.Woken.store(false, std::memory_order_relaxed);
+                Seat.Woken.wait(0, std::memory_order_acquire);
+                Seat.Woken.store(0, std::memory_order_relaxed);
                 NoteWake(Now() - Seat.WokenAt.load(std::memory_order_relaxed));
             }
             Asked = true;

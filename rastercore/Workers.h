@@ -50,7 +50,7 @@ void LendBandRunner(TBandRunner Runner);
 std::uint64_t WorkerJoins();
 
 // What waking a sleeping worker has lately cost, in nanoseconds: from the moment it was asked
-// to the moment it took up a job, averaged over the last wakes. 0 until a worker has been woken.
+// to the moment it ran, the median of the last 31 wakes. 0 until a worker has been woken.
 std::int64_t WakeNanoseconds();
 
 template <typename TBand> void ShareOutBands(int Bands, int Threads, TBand& Band) {

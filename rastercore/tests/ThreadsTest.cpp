@@ -170,11 +170,15 @@ void NoteTurns(TTurnKind Kind, std::int64_t Pixels, int Threads, std::int64_t Na
     }
 }
 
-// How often each count of threads is chosen over many automatic turns of one size.
-std::vector<int> Choices(TTurnKind Kind, std::int64_t Pixels, int Turns) {
+// How often each count of threads is chosen over many automatic turns of one size, each turn
+// taking OneThread nanoseconds on one thread and Several on more, as noted after it.
+std::vector<int> Choices(TTurnKind Kind, std::int64_t Pixels, int Turns, std::int64_t OneThread,
+                         std::int64_t Several) {
     std::vector<int> Count(static_cast<std::size_t>(MostThreads) + 1);
     for (int Turn = 0; Turn < Turns; ++Turn) {
-        ++Count[static_cast<std::size_t>(ThreadsForTurn(Kind, Pixels, 0, 1000))];
+        const int Threads = ThreadsForTurn(Kind, Pixels, 0, 1000);
+        ++Count[static_cast<std::size_t>(Threads)];
+        NoteTurnTime(Kind, Pixels, Threads, Threads > 1 ? Several : OneThread);
     }
     return Count;
 }
@@ -217,21 +221,21 @@ TEST(ThreadsForTurnTest, TheAutomaticChoiceTakesTheFasterWayAndFollowsAChange) {
         << "one thread measured, all threads not";
 
     // All threads four times as fast: taken, and one thread measured again now and then.
-    NoteTurns(TTurnKind::General, Pixels, All, Long / 4);
-    std::vector<int> Chosen = Choices(TTurnKind::General, Pixels, 2000);
+    std::vector<int> Chosen = Choices(TTurnKind::General, Pixels, 2000, Long, Long / 4);
     EXPECT_GT(Chosen[static_cast<std::size_t>(All)], 1900);
     EXPECT_GE(Chosen[1], 1) << "one thread never measured again";
     EXPECT_EQ(Chosen[1] + Chosen[static_cast<std::size_t>(All)], 2000);
 
-    // Then all threads turn slower than one: the choice turns round.
-    NoteTurns(TTurnKind::General, Pixels, All, Long * 2);
-    Chosen = Choices(TTurnKind::General, Pixels, 2000);
-    EXPECT_GT(Chosen[1], 1900);
+    // Then all threads turn slower than one: the choice turns round, within the turns it takes
+    // to measure one thread again.
+    Chosen = Choices(TTurnKind::General, Pixels, 4000, Long, Long * 2);
+    EXPECT_GT(Chosen[1], 3500);
     EXPECT_GE(Chosen[static_cast<std::size_t>(All)], 1) << "all threads never measured again";
+    Chosen = Choices(TTurnKind::General, Pixels, 2000, Long, Long * 2);
+    EXPECT_GT(Chosen[1], 1900);
 
     // Within about 5 %, one thread is kept.
-    NoteTurns(TTurnKind::General, Pixels, All, Long * 98 / 100);
-    EXPECT_GT(Choices(TTurnKind::General, Pixels, 200)[1], 190);
+    EXPECT_GT(Choices(TTurnKind::General, Pixels, 2000, Long, Long * 98 / 100)[1], 1900);
 }
 
 } // namespace
