@@ -306,12 +306,13 @@ int ThreadsForTurn(TTurnKind Kind, std::int64_t Pixels, int Asked, int MostBands
     const bool ManyWin = Many * 64 < SizeOne * (64 - Tuning::ManyThreadsMustWinBy64ths);
     // The slower way is measured again, afresh over its first turns as at the start, less often
     // the more it loses, so that measuring it costs the turns of a size about the same small
-    // share of their time whatever the gap; a figure kept from a slow spell of the machine
-    // would otherwise hold the choice for long.
+    // share of their time whatever the gap; and soon where the two were close, as a figure kept
+    // from a slow spell of the machine would otherwise hold the choice for long.
     const std::int64_t Slower = std::max(Many, SizeOne);
     const std::int64_t Faster = std::max<std::int64_t>(std::min(Many, SizeOne), 1);
     const auto Every = static_cast<unsigned>(
-        Tuning::RemeasureEvery * std::min<std::int64_t>((Slower + Faster - 1) / Faster, 64));
+        Tuning::RemeasureSoonest +
+        Tuning::RemeasureEvery * std::min<std::int64_t>((Slower - Faster), 64 * Faster) / Faster);
     if (Size.Turns.fetch_add(1, std::memory_order_relaxed) % Every == Every - 1) {
         TCost& Other = ManyWin ? Size.One : Size.Many;
         Other.Samples.store(0, std::memory_order_relaxed);

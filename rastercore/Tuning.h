@@ -24,10 +24,12 @@ inline constexpr int CostBlendShift = 2;
 // A turn the system slowed (a neighbour, a time slice) counts as at most this many times the
 // kept figure.
 inline constexpr int CostSampleCap = 3;
-// Every this many automatic turns of a size, times how many times slower it was, the choice not
-// taken is measured afresh over three turns, so that a machine whose load changes is followed:
-// that costs the turns of a size under 1/40 of their time (a tenth was lost measuring one
-// turn in 32 at a 4x gap).
+// The choice not taken at a size is measured afresh over three turns after RemeasureSoonest
+// turns plus RemeasureEvery times the share by which it was slower (a way twice as slow: after
+// 144 turns). Measuring costs the turns of a size under 3/128 of their time whatever the gap (a
+// tenth was lost measuring one turn in 32 at a 4x gap), and a choice made in a slow spell of a
+// shared machine, where the two ways came out close, is looked at again within a few turns.
+inline constexpr unsigned RemeasureSoonest = 16;
 inline constexpr unsigned RemeasureEvery = 128;
 // Several threads are chosen only where they beat one by this much (in 1/64ths: 5 %): within
 // measuring noise the one thread that leaves the other CPUs free is the better neighbour.

@@ -234,8 +234,15 @@ TEST(ThreadsForTurnTest, TheAutomaticChoiceTakesTheFasterWayAndFollowsAChange) {
     Chosen = Choices(TTurnKind::General, Pixels, 2000, Long, Long * 2);
     EXPECT_GT(Chosen[1], 1900);
 
-    // Within about 5 %, one thread is kept.
-    EXPECT_GT(Choices(TTurnKind::General, Pixels, 2000, Long, Long * 98 / 100)[1], 1900);
+    // All threads a little slower, and within about 5 % a little faster: one thread is kept.
+    // The other is measured again sooner where the two are close, as that costs little: the
+    // turns take at most 1 % longer than on one thread throughout.
+    for (const int Percent : {104, 98}) {
+        Chosen = Choices(TTurnKind::General, Pixels, 2000, Long, Long * Percent / 100);
+        EXPECT_GT(Chosen[1], Chosen[static_cast<std::size_t>(All)]) << Percent << " %";
+        const double Time = Chosen[1] + Chosen[static_cast<std::size_t>(All)] * Percent / 100.0;
+        EXPECT_LE(Time, 2000 * 1.01) << Percent << " %";
+    }
 }
 
 } // namespace
