@@ -105,7 +105,7 @@ class TWorkerPool {
 public:
     void Run(int Bands, int Threads, TBandRoutine Routine, void* Context) {
         TJob Job{Routine, Context, Bands, std::min({Threads, MostThreads, Bands}) - 1, {}, 0, {}};
-        std::vector<TSeat*> Woken;
+        TWoken Woken;
         int ToStart = 0;
         {
             const std::lock_guard Guard(FLock);
@@ -146,6 +146,14 @@ private:
         std::atomic<std::int64_t> WokenAt{0};
     };
 
+    // The few workers one thread wakes, kept on its stack: a child made by fork() while a job
+    // ran must not find memory that only a thread it does not have could free.
+    static constexpr int WakesAtOnce = std::max(Tuning::CallerWakes, Tuning::WorkerWakes);
+    struct TWoken {
+        std::array<TSeat*, WakesAtOnce> Seats{};
+        int Count = 0;
+    };
+
     // The job with bands left that has the fewest helpers for what it wants, or none.
     TJob* JobWantingHelp() const {
         TJob* Chosen = nullptr;
@@ -162,17 +170,18 @@ private:
 
     // Up to Count sleeping workers for Job, as many as it still wants: taken off the idle list
     // here, under the lock, and woken by WakeAll once it is released.
-    void TakeIdle(const TJob& Job, int Count, std::vector<TSeat*>& Woken) {
+    void TakeIdle(const TJob& Job, int Count, TWoken& Woken) {
         const int Wanted = Job.HelpersWanted - Job.Helpers;
-        while (Count-- > 0 && !FIdle.empty() && static_cast<int>(Woken.size()) < Wanted) {
-            Woken.push_back(FIdle.back());
+        while (Count-- > 0 && !FIdle.empty() && Woken.Count < std::min(Wanted, WakesAtOnce)) {
+            Woken.Seats[static_cast<std::size_t>(Woken.Count++)] = FIdle.back();
             FIdle.pop_back();
         }
     }
 
-    static void WakeAll(const std::vector<TSeat*>& Woken) {
+    static void WakeAll(const TWoken& Woken) {
         const std::int64_t At = Now();
-        for (TSeat* Seat : Woken) {
+        for (int Index = 0; Index < Woken.Count; ++Index) {
+            TSeat* const Seat = Woken.Seats[static_cast<std::size_t>(Index)];
             Seat->WokenAt.store(At, std::memory_order_relaxed);
             Seat->Woken.store(1, std::memory_order_release);
             Seat->Woken.notify_all();
@@ -231,7 +240,7 @@ private:
             std::unique_lock Guard(FLock);
             for (TJob* Job = JobWantingHelp(); Job != nullptr;) {
                 ++Job->Helpers;
-                std::vector<TSeat*> Woken;
+                TWoken Woken;
                 TakeIdle(*Job, Tuning::WorkerWakes, Woken);
                 Guard.unlock();
                 Joins.fetch_add(1, std::memory_order_relaxed);
