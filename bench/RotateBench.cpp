@@ -449,7 +449,8 @@ void RegisterThreadChoiceCase(const TCase& Case) {
 // Per case, the automatic row's rate over the faster of the one-thread and all-threads rows,
 // and the least of them: the choice of threads should cost no case more than a tenth.
 void PrintThreadChoice(const BenchSummary::TCollectingReporter& Reporter) {
-    std::printf("\nThe automatic choice of threads against the faster of 1 and all allowed threads\n");
+    std::printf(
+        "\nThe automatic choice of threads against the faster of 1 and all allowed threads\n");
     double Least = 0;
     std::string LeastCase = "-";
     for (const auto& Automatic : Reporter.Results()) {

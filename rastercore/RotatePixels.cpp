@@ -517,11 +517,15 @@ int ChosenTileSide(const TTurn& Turn, int TileSide) {
     return PictureBytes(Turn) > PictureBytesInCache ? AutomaticTileSide : -1;
 }
 
-TTurnKind KindOf(const TTurn& Turn, const TRenderPaths& Paths) {
+bool RowsShareCacheSets(std::ptrdiff_t Stride);
+
+TTurnCosts KindOf(const TTurn& Turn, const TRenderPaths& Paths) {
+    const bool SharedSets =
+        RowsShareCacheSets(Turn.Picture.Stride) || RowsShareCacheSets(Turn.Result.Stride);
     if (!Paths.RightAngleCopies || !HasUnitFactors(Turn.Geometry)) {
-        return TTurnKind::General;
+        return {TTurnKind::General, SharedSets};
     }
-    return Turn.Geometry.C == 0 ? TTurnKind::Transposes : TTurnKind::RowCopies;
+    return {Turn.Geometry.C == 0 ? TTurnKind::Transposes : TTurnKind::RowCopies, SharedSets};
 }
 
 std::int64_t TurnedPixels(const TTurn& Turn) {

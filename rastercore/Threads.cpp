@@ -186,17 +186,21 @@ struct TSizeCosts {
     std::atomic<unsigned> Turns{0};
 };
 
-constexpr int Kinds = 3;
+constexpr int Kinds = 6;
 constexpr int Sizes = 64 * Tuning::CostBucketsPerOctave;
 std::array<std::array<TSizeCosts, Sizes>, Kinds> Costs;
 // The last one-thread cost of each kind, whatever its size: the guess for a size not yet turned.
 std::array<std::atomic<std::int64_t>, Kinds> KindCost{};
 
-TSizeCosts& CostsOf(TTurnKind Kind, std::int64_t Pixels) {
+std::size_t IndexOf(TTurnCosts Kind) {
+    return static_cast<std::size_t>(Kind.Kind) * 2 + (Kind.RowsShareCacheSets ? 1 : 0);
+}
+
+TSizeCosts& CostsOf(TTurnCosts Kind, std::int64_t Pixels) {
     const double Octaves = std::log2(static_cast<double>(std::max<std::int64_t>(Pixels, 1)));
-    const int Size = std::clamp(static_cast<int>(Octaves * Tuning::CostBucketsPerOctave), 0,
-                                Sizes - 1);
-    return Costs[static_cast<std::size_t>(Kind)][static_cast<std::size_t>(Size)];
+    const int Size =
+        std::clamp(static_cast<int>(Octaves * Tuning::CostBucketsPerOctave), 0, Sizes - 1);
+    return Costs[IndexOf(Kind)][static_cast<std::size_t>(Size)];
 }
 
 // The first few turns of a way, at the start or measured afresh, keep the least time they
@@ -209,7 +213,8 @@ void Blend(TCost& Kept, std::int64_t Sample) {
     if (Old > 0 && Samples > 0 && Samples < Tuning::CostFirstSamples) {
         New = std::min(Old, Sample);
     } else if (Old > 0) {
-        New = Old + ((std::min(Sample, Old * Tuning::CostSampleCap) - Old) >> Tuning::CostBlendShift);
+        New =
+            Old + ((std::min(Sample, Old * Tuning::CostSampleCap) - Old) >> Tuning::CostBlendShift);
     }
     Kept.PerPixel.store(std::max<std::int64_t>(New, 1), std::memory_order_relaxed);
 }
@@ -270,7 +275,7 @@ int AllowedThreads() {
     return std::max(Cpus, 1);
 }
 
-int ThreadsForTurn(TTurnKind Kind, std::int64_t Pixels, int Asked, int MostBands) {
+int ThreadsForTurn(TTurnCosts Kind, std::int64_t Pixels, int Asked, int MostBands) {
     const int Most = std::min(MostBands, MostThreads);
     if (Asked == 1 || Most <= 1) {
         return 1;
@@ -278,8 +283,7 @@ int ThreadsForTurn(TTurnKind Kind, std::int64_t Pixels, int Asked, int MostBands
     TSizeCosts& Size = CostsOf(Kind, Pixels);
     const std::int64_t SizeOne = Size.One.PerPixel.load(std::memory_order_relaxed);
     const std::int64_t One =
-        SizeOne > 0 ? SizeOne
-                    : KindCost[static_cast<std::size_t>(Kind)].load(std::memory_order_relaxed);
+        SizeOne > 0 ? SizeOne : KindCost[IndexOf(Kind)].load(std::memory_order_relaxed);
     // Bands worth starting: as many as the one-thread turn's time holds wakes.
     int Worth = Most;
     const std::int64_t Wake = WakeNanoseconds();
@@ -321,7 +325,7 @@ int ThreadsForTurn(TTurnKind Kind, std::int64_t Pixels, int Asked, int MostBands
     return ManyWin ? All : 1;
 }
 
-void NoteTurnTime(TTurnKind Kind, std::int64_t Pixels, int Threads, std::int64_t Nanoseconds) {
+void NoteTurnTime(TTurnCosts Kind, std::int64_t Pixels, int Threads, std::int64_t Nanoseconds) {
     if (Pixels <= 0 || Nanoseconds <= 0) {
         return;
     }
@@ -330,8 +334,8 @@ void NoteTurnTime(TTurnKind Kind, std::int64_t Pixels, int Threads, std::int64_t
         static_cast<long double>(Nanoseconds) * 1'000'000 / Pixels, 1, std::int64_t{1} << 50));
     if (Threads <= 1) {
         Blend(Size.One, PerPixel);
-        KindCost[static_cast<std::size_t>(Kind)].store(
-            Size.One.PerPixel.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        KindCost[IndexOf(Kind)].store(Size.One.PerPixel.load(std::memory_order_relaxed),
+                                      std::memory_order_relaxed);
         return;
     }
     // A cost on another count of threads starts afresh.

@@ -160,8 +160,8 @@ private:
         for (TJob* Job : FJobs) {
             if (Job->Helpers < Job->HelpersWanted &&
                 Job->NextBand.load(std::memory_order_relaxed) < Job->Bands &&
-                (Chosen == nullptr || Job->Helpers * Chosen->HelpersWanted <
-                                          Chosen->Helpers * Job->HelpersWanted)) {
+                (Chosen == nullptr ||
+                 Job->Helpers * Chosen->HelpersWanted < Chosen->Helpers * Job->HelpersWanted)) {
                 Chosen = Job;
             }
         }

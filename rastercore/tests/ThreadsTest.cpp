@@ -164,7 +164,7 @@ void WakeTheWorkers() {
     }
 }
 
-void NoteTurns(TTurnKind Kind, std::int64_t Pixels, int Threads, std::int64_t Nanoseconds) {
+void NoteTurns(TTurnCosts Kind, std::int64_t Pixels, int Threads, std::int64_t Nanoseconds) {
     for (int Turn = 0; Turn < 60; ++Turn) {
         NoteTurnTime(Kind, Pixels, Threads, Nanoseconds);
     }
@@ -172,7 +172,7 @@ void NoteTurns(TTurnKind Kind, std::int64_t Pixels, int Threads, std::int64_t Na
 
 // How often each count of threads is chosen over many automatic turns of one size, each turn
 // taking OneThread nanoseconds on one thread and Several on more, as noted after it.
-std::vector<int> Choices(TTurnKind Kind, std::int64_t Pixels, int Turns, std::int64_t OneThread,
+std::vector<int> Choices(TTurnCosts Kind, std::int64_t Pixels, int Turns, std::int64_t OneThread,
                          std::int64_t Several) {
     std::vector<int> Count(static_cast<std::size_t>(MostThreads) + 1);
     for (int Turn = 0; Turn < Turns; ++Turn) {
@@ -190,19 +190,19 @@ TEST(ThreadsForTurnTest, AnAskedCountIsBoundByTheBandsAndByWhatTheyAreWorth) {
     ASSERT_GT(WakeNanoseconds(), 0) << "no worker was ever woken";
     constexpr std::int64_t Pixels = 3'000'000;
     // Nothing measured yet at this size or kind: the caller's count, within the bands.
-    EXPECT_EQ(ThreadsForTurn(TTurnKind::RowCopies, Pixels, 8, 1000), 8);
-    EXPECT_EQ(ThreadsForTurn(TTurnKind::RowCopies, Pixels, 8, 3), 3);
-    EXPECT_EQ(ThreadsForTurn(TTurnKind::RowCopies, Pixels, 1, 1000), 1);
+    EXPECT_EQ(ThreadsForTurn(TTurnCosts{TTurnKind::RowCopies, false}, Pixels, 8, 1000), 8);
+    EXPECT_EQ(ThreadsForTurn(TTurnCosts{TTurnKind::RowCopies, false}, Pixels, 8, 3), 3);
+    EXPECT_EQ(ThreadsForTurn(TTurnCosts{TTurnKind::RowCopies, false}, Pixels, 1, 1000), 1);
     // A turn lasting a thousand wakes: the caller's count.
-    NoteTurns(TTurnKind::RowCopies, Pixels, 1, WakeNanoseconds() * 1000);
-    EXPECT_EQ(ThreadsForTurn(TTurnKind::RowCopies, Pixels, 8, 1000), 8);
+    NoteTurns(TTurnCosts{TTurnKind::RowCopies, false}, Pixels, 1, WakeNanoseconds() * 1000);
+    EXPECT_EQ(ThreadsForTurn(TTurnCosts{TTurnKind::RowCopies, false}, Pixels, 8, 1000), 8);
     // Three wakes: three threads.
-    NoteTurns(TTurnKind::RowCopies, Pixels, 1, WakeNanoseconds() * 3);
-    EXPECT_EQ(ThreadsForTurn(TTurnKind::RowCopies, Pixels, 8, 1000), 3);
+    NoteTurns(TTurnCosts{TTurnKind::RowCopies, false}, Pixels, 1, WakeNanoseconds() * 3);
+    EXPECT_EQ(ThreadsForTurn(TTurnCosts{TTurnKind::RowCopies, false}, Pixels, 8, 1000), 3);
     // Far shorter than one wake: one thread, whatever is asked.
-    NoteTurns(TTurnKind::RowCopies, Pixels, 1, 1);
-    EXPECT_EQ(ThreadsForTurn(TTurnKind::RowCopies, Pixels, 8, 1000), 1);
-    EXPECT_EQ(ThreadsForTurn(TTurnKind::RowCopies, Pixels, 0, 1000), 1);
+    NoteTurns(TTurnCosts{TTurnKind::RowCopies, false}, Pixels, 1, 1);
+    EXPECT_EQ(ThreadsForTurn(TTurnCosts{TTurnKind::RowCopies, false}, Pixels, 8, 1000), 1);
+    EXPECT_EQ(ThreadsForTurn(TTurnCosts{TTurnKind::RowCopies, false}, Pixels, 0, 1000), 1);
 }
 
 // The automatic choice measures one thread first, then all allowed, then takes the faster and
@@ -215,30 +215,33 @@ TEST(ThreadsForTurnTest, TheAutomaticChoiceTakesTheFasterWayAndFollowsAChange) {
     WakeTheWorkers();
     const std::int64_t Pixels = 20'000'000;
     const std::int64_t Long = std::max<std::int64_t>(WakeNanoseconds(), 1000) * 1000;
-    EXPECT_EQ(ThreadsForTurn(TTurnKind::General, Pixels, 0, 1000), 1) << "nothing measured";
-    NoteTurns(TTurnKind::General, Pixels, 1, Long);
-    EXPECT_EQ(ThreadsForTurn(TTurnKind::General, Pixels, 0, 1000), All)
+    EXPECT_EQ(ThreadsForTurn(TTurnCosts{TTurnKind::General, false}, Pixels, 0, 1000), 1)
+        << "nothing measured";
+    NoteTurns(TTurnCosts{TTurnKind::General, false}, Pixels, 1, Long);
+    EXPECT_EQ(ThreadsForTurn(TTurnCosts{TTurnKind::General, false}, Pixels, 0, 1000), All)
         << "one thread measured, all threads not";
 
     // All threads four times as fast: taken, and one thread measured again now and then.
-    std::vector<int> Chosen = Choices(TTurnKind::General, Pixels, 2000, Long, Long / 4);
+    std::vector<int> Chosen =
+        Choices(TTurnCosts{TTurnKind::General, false}, Pixels, 2000, Long, Long / 4);
     EXPECT_GT(Chosen[static_cast<std::size_t>(All)], 1900);
     EXPECT_GE(Chosen[1], 1) << "one thread never measured again";
     EXPECT_EQ(Chosen[1] + Chosen[static_cast<std::size_t>(All)], 2000);
 
     // Then all threads turn slower than one: the choice turns round, within the turns it takes
     // to measure one thread again.
-    Chosen = Choices(TTurnKind::General, Pixels, 4000, Long, Long * 2);
+    Chosen = Choices(TTurnCosts{TTurnKind::General, false}, Pixels, 4000, Long, Long * 2);
     EXPECT_GT(Chosen[1], 3500);
     EXPECT_GE(Chosen[static_cast<std::size_t>(All)], 1) << "all threads never measured again";
-    Chosen = Choices(TTurnKind::General, Pixels, 2000, Long, Long * 2);
+    Chosen = Choices(TTurnCosts{TTurnKind::General, false}, Pixels, 2000, Long, Long * 2);
     EXPECT_GT(Chosen[1], 1900);
 
     // All threads a little slower, and within about 5 % a little faster: one thread is kept.
     // The other is measured again sooner where the two are close, as that costs little: the
     // turns take at most 1 % longer than on one thread throughout.
     for (const int Percent : {104, 98}) {
-        Chosen = Choices(TTurnKind::General, Pixels, 2000, Long, Long * Percent / 100);
+        Chosen = Choices(TTurnCosts{TTurnKind::General, false}, Pixels, 2000, Long,
+                         Long * Percent / 100);
         EXPECT_GT(Chosen[1], Chosen[static_cast<std::size_t>(All)]) << Percent << " %";
         const double Time = Chosen[1] + Chosen[static_cast<std::size_t>(All)] * Percent / 100.0;
         EXPECT_LE(Time, 2000 * 1.01) << Percent << " %";

@@ -71,32 +71,32 @@ private slots:
         QSet<QThread*> PoolThreads;
         int Jobs = 0;
         int MostThreadsAsked = 0;
-        RotImg::LendBandRunner([&](int Bands, int Threads, RotImg::TBandRoutine Routine,
-                                   void* Context) {
-            {
-                const std::lock_guard Guard(Lock);
-                ++Jobs;
-                MostThreadsAsked = std::max(MostThreadsAsked, Threads);
-            }
-            struct TSeen {
-                RotImg::TBandRoutine Routine;
-                void* Context;
-                std::mutex& Lock;
-                QSet<QThread*>& Threads;
-                QThread* Caller;
-            } Seen{Routine, Context, Lock, PoolThreads, QThread::currentThread()};
-            RunOnPool(
-                Pool, Bands, Threads,
-                [](void* Of, int Band) {
-                    auto& See = *static_cast<TSeen*>(Of);
-                    if (QThread::currentThread() != See.Caller) {
-                        const std::lock_guard Guard(See.Lock);
-                        See.Threads.insert(QThread::currentThread());
-                    }
-                    See.Routine(See.Context, Band);
-                },
-                &Seen);
-        });
+        RotImg::LendBandRunner(
+            [&](int Bands, int Threads, RotImg::TBandRoutine Routine, void* Context) {
+                {
+                    const std::lock_guard Guard(Lock);
+                    ++Jobs;
+                    MostThreadsAsked = std::max(MostThreadsAsked, Threads);
+                }
+                struct TSeen {
+                    RotImg::TBandRoutine Routine;
+                    void* Context;
+                    std::mutex& Lock;
+                    QSet<QThread*>& Threads;
+                    QThread* Caller;
+                } Seen{Routine, Context, Lock, PoolThreads, QThread::currentThread()};
+                RunOnPool(
+                    Pool, Bands, Threads,
+                    [](void* Of, int Band) {
+                        auto& See = *static_cast<TSeen*>(Of);
+                        if (QThread::currentThread() != See.Caller) {
+                            const std::lock_guard Guard(See.Lock);
+                            See.Threads.insert(QThread::currentThread());
+                        }
+                        See.Routine(See.Context, Band);
+                    },
+                    &Seen);
+            });
         for (const long double Angle : {30.0L, 90.0L}) {
             const std::vector<std::uint32_t> Alone = Turn(Picture, W, H, Angle, 1);
             QCOMPARE(Jobs, Angle == 30.0L ? 0 : 1);
