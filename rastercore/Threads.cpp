@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -197,9 +198,14 @@ std::size_t IndexOf(TTurnCosts Kind) {
 }
 
 TSizeCosts& CostsOf(TTurnCosts Kind, std::int64_t Pixels) {
-    const double Octaves = std::log2(static_cast<double>(std::max<std::int64_t>(Pixels, 1)));
-    const int Size =
-        std::clamp(static_cast<int>(Octaves * Tuning::CostBucketsPerOctave), 0, Sizes - 1);
+    // The half octave, in integers: whether the pixels reach the octave's start times the square
+    // root of 2. A turn as small as a card is timed in microseconds, and the rule must cost it
+    // next to nothing.
+    static_assert(Tuning::CostBucketsPerOctave == 2);
+    const auto Count = static_cast<std::uint64_t>(std::clamp<std::int64_t>(Pixels, 1, 1LL << 40));
+    const int Octave = std::bit_width(Count) - 1;
+    const int Half = Count * 10'000 >= (std::uint64_t{14'142} << Octave) ? 1 : 0;
+    const int Size = std::min(Octave * 2 + Half, Sizes - 1);
     return Costs[IndexOf(Kind)][static_cast<std::size_t>(Size)];
 }
 
@@ -288,8 +294,10 @@ int ThreadsForTurn(TTurnCosts Kind, std::int64_t Pixels, int Asked, int MostBand
     int Worth = Most;
     const std::int64_t Wake = WakeNanoseconds();
     if (One > 0 && Wake > 0) {
-        const long double OneThreadNanoseconds = static_cast<long double>(One) * Pixels / 1'000'000;
-        Worth = static_cast<int>(std::clamp<long double>(OneThreadNanoseconds / Wake, 1, Most));
+        const double OneThreadNanoseconds =
+            static_cast<double>(One) * 1e-6 * static_cast<double>(Pixels);
+        Worth = static_cast<int>(
+            std::clamp<double>(OneThreadNanoseconds / static_cast<double>(Wake), 1, Most));
     }
     if (Asked > 0) {
         return std::min(Asked, Worth);
@@ -330,8 +338,8 @@ void NoteTurnTime(TTurnCosts Kind, std::int64_t Pixels, int Threads, std::int64_
         return;
     }
     TSizeCosts& Size = CostsOf(Kind, Pixels);
-    const auto PerPixel = static_cast<std::int64_t>(std::clamp<long double>(
-        static_cast<long double>(Nanoseconds) * 1'000'000 / Pixels, 1, std::int64_t{1} << 50));
+    const auto PerPixel = static_cast<std::int64_t>(std::clamp<double>(
+        static_cast<double>(Nanoseconds) * 1e6 / static_cast<double>(Pixels), 1, 0x1p50));
     if (Threads <= 1) {
         Blend(Size.One, PerPixel);
         KindCost[IndexOf(Kind)].store(Size.One.PerPixel.load(std::memory_order_relaxed),
