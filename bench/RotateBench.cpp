@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -43,6 +44,17 @@ QImage RandomPicture(int W, int H) {
         for (int Column = 0; Column < W; ++Column) {
             Line[Column] = static_cast<std::uint32_t>(Random()) | 0xFF000000u;
         }
+    }
+    return Picture;
+}
+
+// One picture of each size for all the rows that turn it: where a picture's pages lie moves a
+// turn's time by up to a fifth, and rows compared with each other should not differ by that.
+std::shared_ptr<QImage> SharedPicture(int W, int H) {
+    static std::map<std::pair<int, int>, std::shared_ptr<QImage>> Pictures;
+    std::shared_ptr<QImage>& Picture = Pictures[{W, H}];
+    if (!Picture) {
+        Picture = std::make_shared<QImage>(RandomPicture(W, H));
     }
     return Picture;
 }
@@ -261,7 +273,7 @@ int OpenCvRotateCode(double Angle) {
 #endif
 
 void RegisterCase(const TCase& Case) {
-    auto Picture = std::make_shared<QImage>(RandomPicture(Case.W, Case.H));
+    auto Picture = SharedPicture(Case.W, Case.H);
     const RotImg::TRasterSize Size = RotImg::RotatedSize(Case.W, Case.H, Case.Angle);
     // A card is turned in less time than the threads take to start: it has no all-cores rows.
     const bool Picturesque = Case.W >= 1000;
@@ -423,7 +435,7 @@ int AutomaticThreads(const RotImg::TRasterSize&) {
 // had yet. An all-threads row asks for every CPU allowed; the renderer may take fewer where
 // the bands are not worth a thread's wake.
 void RegisterThreadChoiceCase(const TCase& Case) {
-    auto Picture = std::make_shared<QImage>(RandomPicture(Case.W, Case.H));
+    auto Picture = SharedPicture(Case.W, Case.H);
     const RotImg::TRasterSize Size = RotImg::RotatedSize(Case.W, Case.H, Case.Angle);
     std::vector<std::pair<std::string, int>> Ways = {{"RotatePixels_automatic", 0}};
     if (Case.W < 1000) {
