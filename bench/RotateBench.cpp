@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -50,6 +51,17 @@ QImage RandomPicture(int W, int H) {
         for (int Column = 0; Column < W; ++Column) {
             Line[Column] = static_cast<std::uint32_t>(Random()) | 0xFF000000u;
         }
+    }
+    return Picture;
+}
+
+// One picture of each size for all the rows that turn it: where a picture's pages lie moves a
+// turn's time by up to a fifth, and rows compared with each other should not differ by that.
+std::shared_ptr<QImage> SharedPicture(int W, int H) {
+    static std::map<std::pair<int, int>, std::shared_ptr<QImage>> Pictures;
+    std::shared_ptr<QImage>& Picture = Pictures[{W, H}];
+    if (!Picture) {
+        Picture = std::make_shared<QImage>(RandomPicture(W, H));
     }
     return Picture;
 }
@@ -446,7 +458,7 @@ void RegisterTuning(const TCase& Case, const std::shared_ptr<QImage>& Picture,
 }
 
 void RegisterCase(const TCase& Case) {
-    auto Picture = std::make_shared<QImage>(RandomPicture(Case.W, Case.H));
+    auto Picture = SharedPicture(Case.W, Case.H);
     const RotImg::TRasterSize Size = RotImg::RotatedSize(Case.W, Case.H, Case.Angle);
     // A card is turned in less time than the threads take to start: it has no all-cores rows.
     const bool Picturesque = Case.W >= 1000;
@@ -578,18 +590,131 @@ void RegisterCase(const TCase& Case) {
 #endif
 }
 
-// The threads the renderer splits a turn of Size over when the caller leaves it the choice, as
-// the control does: one up to four million pixels, then one a million pixels, at least 16 rows
-// a thread, on the CPUs allowed.
-int AutomaticThreads(const RotImg::TRasterSize& Size) {
-    const long long Pixels = static_cast<long long>(Size.Width) * Size.Height;
-    if (Pixels <= (1LL << 22)) {
-        return 1;
+// The control leaves the renderer the choice of threads; a picture as large as the control's
+// case is turned on every CPU allowed, so its rows are compared with floors on as many threads.
+int AutomaticThreads(const RotImg::TRasterSize&) {
+    return RotImg::AllowedThreads();
+}
+
+// The renderer's own choice of threads against one thread and all allowed, at every size and
+// angle: the automatic row, and the all-threads row the cases below a picture's size have not
+// had yet. An all-threads row asks for every CPU allowed; the renderer may take fewer where
+// the bands are not worth a thread's wake.
+void RegisterThreadChoiceCase(const TCase& Case) {
+    auto Picture = SharedPicture(Case.W, Case.H);
+    const RotImg::TRasterSize Size = RotImg::RotatedSize(Case.W, Case.H, Case.Angle);
+    std::vector<std::pair<std::string, int>> Ways = {{"RotatePixels_automatic", 0}};
+    if (Case.W < 1000) {
+        Ways.emplace_back("RotatePixels_all_cores", RotImg::AllowedThreads());
     }
-    const long long Worthwhile =
-        std::min<long long>((Pixels + (1LL << 20) - 1) >> 20, RotImg::AllowedThreads());
-    return static_cast<int>(
-        std::max<long long>(1, std::min<long long>(Size.Height / 16, Worthwhile)));
+    for (const auto& [Way, Threads] : Ways) {
+        Register(Case, Way, [Picture, Size, Case, Threads = Threads](benchmark::State& State) {
+            QImage Out = MappedResult(Size);
+            RotImg::TRenderPaths Paths;
+            Paths.Threads = Threads;
+            const TThreadsRanOn RanOn(State);
+            for (auto _ : State) {
+                RotImg::RotatePixels(PictureView(*Picture), Case.Angle, Felt, ResultView(Out),
+                                     Paths);
+                benchmark::DoNotOptimize(Out.constBits());
+                benchmark::ClobberMemory();
+            }
+            CountPixels(State, Size, Threads);
+        });
+    }
+}
+
+// Per case, the automatic row's rate over the faster of the one-thread and all-threads rows,
+// and the least of them: the choice of threads should cost no case more than a tenth.
+void PrintThreadChoice(const BenchSummary::TCollectingReporter& Reporter) {
+    std::printf(
+        "\nThe automatic choice of threads against the faster of 1 and all allowed threads\n");
+    double Least = 0;
+    std::string LeastCase = "-";
+    for (const auto& Automatic : Reporter.Results()) {
+        if (Automatic.Way != "RotatePixels_automatic") {
+            continue;
+        }
+        double One = 0;
+        double All = 0;
+        for (const auto& Other : Reporter.Results()) {
+            if (Other.Case == Automatic.Case && Other.Way == "RotatePixels") {
+                One = Other.Rate;
+            } else if (Other.Case == Automatic.Case && Other.Way == "RotatePixels_all_cores") {
+                All = Other.Rate;
+            }
+        }
+        const double Best = std::max(One, All);
+        if (Best <= 0) {
+            continue;
+        }
+        const double Ratio = Automatic.Rate / Best;
+        std::printf("%-28s automatic %9.1f  1 thread %9.1f  all %9.1f  ran on %4.1f  ratio %.3f\n",
+                    Automatic.Case.c_str(), Automatic.Rate, One, All, Automatic.RanOn, Ratio);
+        if (LeastCase == "-" || Ratio < Least) {
+            Least = Ratio;
+            LeastCase = Automatic.Case;
+        }
+    }
+    std::printf("automatic threads: least ratio %.3f (%s), at least 0.9 wanted\n", Least,
+                LeastCase.c_str());
+}
+
+// Four callers turning pictures at the same time, each on every CPU allowed, against one caller
+// turning the same four one after another: callers that share the workers fairly get through
+// four turns at once about as fast as one after another, where callers queued behind each other,
+// or each left alone, would not.
+void RegisterCallersAtOnce(int Side, double Angle) {
+    constexpr int Callers = 4;
+    const TCase Case{"callers_4_" + std::to_string(Side) + "x" + std::to_string(Side) + "/" +
+                         std::to_string(static_cast<int>(Angle)) + "deg",
+                     Side, Side, Angle};
+    auto Picture = std::make_shared<QImage>(RandomPicture(Side, Side));
+    const RotImg::TRasterSize Size = RotImg::RotatedSize(Side, Side, Angle);
+    const int Threads = RotImg::AllowedThreads();
+    for (const bool AtOnce : {true, false}) {
+        Register(Case, AtOnce ? "RotatePixels_four_at_once" : "RotatePixels_one_after_another",
+                 [Picture, Size, Case, Threads, AtOnce](benchmark::State& State) {
+                     std::vector<QImage> Outs;
+                     for (int Caller = 0; Caller < Callers; ++Caller) {
+                         Outs.push_back(MappedResult(Size));
+                     }
+                     RotImg::TRenderPaths Paths;
+                     Paths.Threads = Threads;
+                     const auto Turn = [&](int Caller) {
+                         RotImg::RotatePixels(PictureView(*Picture), Case.Angle, Felt,
+                                              ResultView(Outs[static_cast<std::size_t>(Caller)]),
+                                              Paths);
+                     };
+                     for (auto _ : State) {
+                         if (AtOnce) {
+                             std::vector<std::thread> Others;
+                             for (int Caller = 1; Caller < Callers; ++Caller) {
+                                 Others.emplace_back(Turn, Caller);
+                             }
+                             Turn(0);
+                             for (std::thread& Other : Others) {
+                                 Other.join();
+                             }
+                         } else {
+                             for (int Caller = 0; Caller < Callers; ++Caller) {
+                                 Turn(Caller);
+                             }
+                         }
+                         benchmark::ClobberMemory();
+                     }
+                     CountPixels(State, {Size.Width * Callers, Size.Height}, Threads);
+                 });
+    }
+}
+
+// What the count of CPUs allowed costs a turn that asks for it.
+void RegisterAllowedThreadsCost() {
+    benchmark::RegisterBenchmark("threads/AllowedThreads", [](benchmark::State& State) {
+        for (auto _ : State) {
+            benchmark::DoNotOptimize(RotImg::AllowedThreads());
+        }
+    })->Unit(benchmark::kMicrosecond);
 }
 
 // The control's own turn of a large picture, turned back and forth as a drag turns a card,
@@ -712,6 +837,7 @@ int main(int argc, char** argv) {
             const TCase Case{Name + "/" + std::to_string(static_cast<int>(Angle)) + "deg", Side,
                              Side, Angle};
             RegisterCase(Case);
+            RegisterThreadChoiceCase(Case);
             Note(Case);
         }
     }
@@ -719,18 +845,22 @@ int main(int argc, char** argv) {
         const TCase Case{"card_139x213/" + std::to_string(static_cast<int>(Angle)) + "deg", 139,
                          213, Angle};
         RegisterCase(Case);
+        RegisterThreadChoiceCase(Case);
         Note(Case);
     }
+    RegisterCallersAtOnce(3000, 33.3);
+    RegisterAllowedThreadsCost();
     for (const double Angle : {30.0, 90.0}) {
         RegisterControlCase(4096, Angle);
     }
     BenchSummary::TCollectingReporter Reporter("Mpixel/s");
-    Reporter.ListWaysInOrder({"floor", "floor_streamed", "RotatePixels", "floor_all_cores",
-                              "floor_streamed_all_cores", "RotatePixels_all_cores",
-                              "line_reads_only", "line_writes_only", "per_pixel_loop",
-                              "QImage_transformed", "QPainter_rotated", "pixman_nearest",
-                              "OpenCV_rotate", "OpenCV_warpAffine", "OpenCV_warpAffine_all_cores",
-                              "TRotateImage_SetAngle", "RotateBitmap_fresh"});
+    Reporter.ListWaysInOrder(
+        {"floor", "floor_streamed", "RotatePixels", "floor_all_cores", "floor_streamed_all_cores",
+         "RotatePixels_all_cores", "RotatePixels_automatic", "RotatePixels_four_at_once",
+         "RotatePixels_one_after_another", "line_reads_only", "line_writes_only", "per_pixel_loop",
+         "QImage_transformed", "QPainter_rotated", "pixman_nearest", "OpenCV_rotate",
+         "OpenCV_warpAffine", "OpenCV_warpAffine_all_cores", "TRotateImage_SetAngle",
+         "RotateBitmap_fresh"});
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     benchmark::Shutdown();
 #ifdef CARDTABLE_BENCH_STREAM
@@ -753,6 +883,9 @@ int main(int argc, char** argv) {
         "Output Mpixel/s and ratio to the floor: the faster of reading the picture "
         "once and writing the result once, with plain or streaming stores, on as "
         "many threads");
+    PrintThreadChoice(Reporter);
+    std::printf("\nFour callers at once against the same four turns one after another\n");
+    Reporter.PrintVersus("RotatePixels_four_at_once", "RotatePixels_one_after_another");
     std::printf("\nRotatePixels against its peers\n");
     Reporter.PrintVersus("RotatePixels", "QImage_transformed");
     Reporter.PrintVersus("RotatePixels", "per_pixel_loop");

@@ -6,6 +6,7 @@
 #include "rastercore/Workers.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 
@@ -66,19 +67,25 @@ int ChosenTileSide(const TTurn& Turn, int TileSide) {
     return PictureBytes(Turn) > PictureBytesInCache ? AutomaticTileSide : -1;
 }
 
-int ChosenThreads(const TTurn& Turn, int Threads) {
-    const int NH = Turn.Geometry.NH;
-    if (Threads > 0) {
-        return std::min(Threads, NH);
+bool RowsShareCacheSets(std::ptrdiff_t Stride);
+
+TTurnCosts KindOf(const TTurn& Turn, const TRenderPaths& Paths) {
+    const bool SharedSets =
+        RowsShareCacheSets(Turn.Picture.Stride) || RowsShareCacheSets(Turn.Result.Stride);
+    if (!Paths.RightAngleCopies || !HasUnitFactors(Turn.Geometry)) {
+        return {TTurnKind::General, SharedSets};
     }
-    const std::int64_t Pixels = static_cast<std::int64_t>(Turn.Geometry.NW) * NH;
-    if (Pixels <= PixelsOnOneThread) {
-        return 1;
-    }
-    const int Cores = AllowedThreads();
-    const int Worthwhile = static_cast<int>(
-        std::min<std::int64_t>((Pixels + PixelsPerThread - 1) / PixelsPerThread, Cores));
-    return std::clamp(std::min(NH / RowsPerThreadAtLeast, Worthwhile), 1, Cores);
+    return {Turn.Geometry.C == 0 ? TTurnKind::Transposes : TTurnKind::RowCopies, SharedSets};
+}
+
+std::int64_t TurnedPixels(const TTurn& Turn) {
+    return static_cast<std::int64_t>(Turn.Geometry.NW) * Turn.Geometry.NH;
+}
+
+// The thread count follows the measured costs of the turns before (see ThreadsForTurn).
+int ChosenThreads(const TTurn& Turn, const TRenderPaths& Paths) {
+    return ThreadsForTurn(KindOf(Turn, Paths), TurnedPixels(Turn), Paths.Threads,
+                          static_cast<int>(CeilDivide(Turn.Geometry.NH, RowsPerBand)));
 }
 
 // Whether two of sixteen rows in a row start in the same line of a 4 KiB stretch of memory:
@@ -108,9 +115,10 @@ bool Chosen(TChoice Choice, bool Automatic) {
     return Choice == TChoice::Automatic ? Automatic : Choice == TChoice::Always;
 }
 
-void RenderTurn(const TTurn& Turn, const TRenderPaths& Paths) {
+// Answers the threads the turn ran on.
+int RenderTurn(const TTurn& Turn, const TRenderPaths& Paths) {
     const int TileSide = ChosenTileSide(Turn, Paths.TileSide);
-    const int Threads = ChosenThreads(Turn, Paths.Threads);
+    const int Threads = ChosenThreads(Turn, Paths);
     const bool Unit = Paths.RightAngleCopies && HasUnitFactors(Turn.Geometry);
     const TUnitTurn UnitMapping = Unit ? UnitTurn(Turn) : TUnitTurn{};
     const TKernels& Kernels = KernelsFor(Paths.Vectors);
@@ -154,7 +162,7 @@ void RenderTurn(const TTurn& Turn, const TRenderPaths& Paths) {
     const int NH = Turn.Geometry.NH;
     if (Threads <= 1) {
         RenderBand(0, NH);
-        return;
+        return 1;
     }
     // Bands of whole rows, a few a thread, taken by whichever thread is free: a thread the
     // system runs late holds up one band, not a share. Whole multiples of the quarter turns'
@@ -166,6 +174,7 @@ void RenderTurn(const TTurn& Turn, const TRenderPaths& Paths) {
         RenderBand(FirstRow, FirstRow + std::min(Rows, NH - FirstRow));
     };
     ShareOutBands(Bands, Threads, Band);
+    return Threads;
 }
 
 } // namespace
@@ -192,7 +201,12 @@ bool RotatePixels(TConstRasterView Picture, long double Angle, std::uint32_t Bac
                -(Geometry.NW - 1 - Geometry.hx),
                -(Geometry.NH - 1 - Geometry.hy),
                Picture.Bottom + Geometry.cy * Picture.Stride + Geometry.cx};
-    RenderTurn(Turn, Paths);
+    const auto Start = std::chrono::steady_clock::now();
+    const int Threads = RenderTurn(Turn, Paths);
+    NoteTurnTime(KindOf(Turn, Paths), TurnedPixels(Turn), Threads,
+                 std::chrono::duration_cast<std::chrono::nanoseconds>(
+                     std::chrono::steady_clock::now() - Start)
+                     .count());
     return true;
 }
 

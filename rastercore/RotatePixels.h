@@ -105,10 +105,11 @@ struct TRenderPaths {
     // tile samples stays in cache: 0 chooses by the picture's size, below 0 renders whole rows.
     // Any side is safe: one beyond the turned bitmap is taken as the bitmap's own.
     int TileSide = 0;
-    // 0 splits turned bitmaps beyond four million pixels over the CPUs the process may use; n
-    // shares bands of rows out over up to n threads (at most MostThreads, and no more than
-    // there are bands), the calling thread and workers kept from one turn to the next; 1
-    // renders on the calling thread alone.
+    // 0 runs a turn on one thread or on every CPU the process may use, whichever the turns of
+    // its size measured faster; n shares bands of rows out over up to n threads (at most
+    // MostThreads, no more than there are bands, and no more than the one-thread turn's time
+    // holds wakes of a worker), the calling thread and workers kept from one turn to the next;
+    // 1 renders on the calling thread alone. See ThreadsForTurn.
     int Threads = 0;
     // Quarter turns by blocks of 16 x 16 that read and write whole cache lines, where the
     // processor has 16-lane vectors (otherwise blocks of eight); Automatic for pictures too

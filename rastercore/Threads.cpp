@@ -4,13 +4,21 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
+
+#include "rastercore/Tuning.h"
+#include "rastercore/Workers.h"
 
 namespace RotImg {
 namespace {
@@ -123,10 +131,29 @@ int TightestQuotaAlong(std::filesystem::path Group, std::string_view Own, TCpusA
     return Least;
 }
 
-// CPUs of the calling thread's affinity mask; the set grows until it holds every CPU the kernel
-// knows, so a machine of more than 1024 CPUs is counted whole.
-int AffinityCpus() {
-    for (int Cpus = 1024; Cpus <= (1 << 20); Cpus *= 2) {
+// A thread's CPUs: how many, and a digest of which, to tell a changed mask from the same.
+struct TAffinity {
+    int Cpus;
+    std::uint64_t Digest;
+};
+
+TAffinity AffinityOf(const cpu_set_t* Set, std::size_t Bytes) {
+    std::uint64_t Digest = 14695981039346656037u;
+    const auto* Byte = reinterpret_cast<const unsigned char*>(Set);
+    for (std::size_t At = 0; At < Bytes; ++At) {
+        Digest = (Digest ^ Byte[At]) * 1099511628211u;
+    }
+    return {CPU_COUNT_S(Bytes, Set), Digest};
+}
+
+// The calling thread's affinity mask; the set grows until it holds every CPU the kernel knows,
+// so a machine of more than 1024 CPUs is counted whole.
+TAffinity CallingThreadAffinity() {
+    cpu_set_t Small;
+    if (sched_getaffinity(0, sizeof Small, &Small) == 0) {
+        return AffinityOf(&Small, sizeof Small);
+    }
+    for (int Cpus = 2048; errno == EINVAL && Cpus <= (1 << 20); Cpus *= 2) {
         const std::unique_ptr<cpu_set_t, void (*)(cpu_set_t*)> Set(
             CPU_ALLOC(Cpus), [](cpu_set_t* S) { CPU_FREE(S); });
         if (!Set) {
@@ -134,13 +161,72 @@ int AffinityCpus() {
         }
         const std::size_t Bytes = CPU_ALLOC_SIZE(Cpus);
         if (sched_getaffinity(0, Bytes, Set.get()) == 0) {
-            return CPU_COUNT_S(Bytes, Set.get());
-        }
-        if (errno != EINVAL) {
-            break;
+            return AffinityOf(Set.get(), Bytes);
         }
     }
-    return static_cast<int>(std::thread::hardware_concurrency());
+    return {static_cast<int>(std::thread::hardware_concurrency()), 0};
+}
+
+std::int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// What is known of one kind of turn at one size: femtoseconds a pixel (fine enough that the
+// blend's rounding moves no estimate of a turn by a wake) on one thread, and on ManyThreads
+// threads, each with the count of turns measured; 0 where not measured yet.
+struct TCost {
+    std::atomic<std::int64_t> PerPixel{0};
+    std::atomic<int> Samples{0};
+};
+struct TSizeCosts {
+    TCost One;
+    TCost Many;
+    std::atomic<int> ManyThreads{0};
+    std::atomic<unsigned> Turns{0};
+};
+
+constexpr int Kinds = 6;
+constexpr int Sizes = 64 * Tuning::CostBucketsPerOctave;
+std::array<std::array<TSizeCosts, Sizes>, Kinds> Costs;
+// The last one-thread cost of each kind, whatever its size: the guess for a size not yet turned.
+std::array<std::atomic<std::int64_t>, Kinds> KindCost{};
+
+std::size_t IndexOf(TTurnCosts Kind) {
+    return static_cast<std::size_t>(Kind.Kind) * 2 + (Kind.RowsShareCacheSets ? 1 : 0);
+}
+
+TSizeCosts& CostsOf(TTurnCosts Kind, std::int64_t Pixels) {
+    // The half octave, in integers: whether the pixels reach the octave's start times the square
+    // root of 2. A turn as small as a card is timed in microseconds, and the rule must cost it
+    // next to nothing.
+    static_assert(Tuning::CostBucketsPerOctave == 2);
+    const auto Count = static_cast<std::uint64_t>(std::clamp<std::int64_t>(Pixels, 1, 1LL << 40));
+    const int Octave = std::bit_width(Count) - 1;
+    const int Half = Count * 10'000 >= (std::uint64_t{14'142} << Octave) ? 1 : 0;
+    const int Size = std::min(Octave * 2 + Half, Sizes - 1);
+    return Costs[IndexOf(Kind)][static_cast<std::size_t>(Size)];
+}
+
+// The first few turns of a way, at the start or measured afresh, keep the least time they
+// took, as the first turns meet cold caches and threads not yet started; after them each turn
+// moves the kept figure part of the way.
+void Blend(TCost& Kept, std::int64_t Sample) {
+    const std::int64_t Old = Kept.PerPixel.load(std::memory_order_relaxed);
+    const int Samples = Kept.Samples.fetch_add(1, std::memory_order_relaxed);
+    std::int64_t New = Sample;
+    if (Old > 0 && Samples > 0 && Samples < Tuning::CostFirstSamples) {
+        New = std::min(Old, Sample);
+    } else if (Old > 0) {
+        New =
+            Old + ((std::min(Sample, Old * Tuning::CostSampleCap) - Old) >> Tuning::CostBlendShift);
+    }
+    Kept.PerPixel.store(std::max<std::int64_t>(New, 1), std::memory_order_relaxed);
+}
+
+bool Measured(const TCost& Cost) {
+    return Cost.Samples.load(std::memory_order_relaxed) >= Tuning::CostFirstSamples;
 }
 
 } // namespace
@@ -175,12 +261,97 @@ int QuotaCpus(const std::filesystem::path& Root, std::string_view ProcSelfCgroup
 }
 
 int AllowedThreads() {
-    int Cpus = AffinityCpus();
-    const int Quota = QuotaCpus("/sys/fs/cgroup", FileText("/proc/self/cgroup"));
-    if (Quota > 0) {
-        Cpus = std::min(Cpus, Quota);
+    // Each thread keeps its own quota figure, so no thread waits for another's reading.
+    thread_local struct {
+        std::uint64_t Digest = 0;
+        std::int64_t ReadAt = 0;
+        int Quota = 0;
+        bool Read = false;
+    } Kept;
+    const TAffinity Affinity = CallingThreadAffinity();
+    const std::int64_t At = Now();
+    if (!Kept.Read || Kept.Digest != Affinity.Digest ||
+        At - Kept.ReadAt >= Tuning::QuotaReadEveryNanoseconds) {
+        Kept.Quota = QuotaCpus("/sys/fs/cgroup", FileText("/proc/self/cgroup"));
+        Kept.Digest = Affinity.Digest;
+        Kept.ReadAt = At;
+        Kept.Read = true;
     }
+    const int Cpus = Kept.Quota > 0 ? std::min(Affinity.Cpus, Kept.Quota) : Affinity.Cpus;
     return std::max(Cpus, 1);
+}
+
+int ThreadsForTurn(TTurnCosts Kind, std::int64_t Pixels, int Asked, int MostBands) {
+    const int Most = std::min(MostBands, MostThreads);
+    if (Asked == 1 || Most <= 1) {
+        return 1;
+    }
+    TSizeCosts& Size = CostsOf(Kind, Pixels);
+    const std::int64_t SizeOne = Size.One.PerPixel.load(std::memory_order_relaxed);
+    const std::int64_t One =
+        SizeOne > 0 ? SizeOne : KindCost[IndexOf(Kind)].load(std::memory_order_relaxed);
+    // Bands worth starting: as many as the one-thread turn's time holds wakes.
+    int Worth = Most;
+    const std::int64_t Wake = WakeNanoseconds();
+    if (One > 0 && Wake > 0) {
+        const double OneThreadNanoseconds =
+            static_cast<double>(One) * 1e-6 * static_cast<double>(Pixels);
+        Worth = static_cast<int>(
+            std::clamp<double>(OneThreadNanoseconds / static_cast<double>(Wake), 1, Most));
+    }
+    if (Asked > 0) {
+        return std::min(Asked, Worth);
+    }
+    if (!Measured(Size.One) || Worth <= 1) {
+        return 1;
+    }
+    // All allowed, not bounded by the bands worth starting, which move with every wake measured:
+    // the two ways compared stay the same two from one turn to the next.
+    const int All = std::min(AllowedThreads(), Most);
+    if (All <= 1) {
+        return 1;
+    }
+    if (!Measured(Size.Many) || Size.ManyThreads.load(std::memory_order_relaxed) != All) {
+        return All;
+    }
+    const std::int64_t Many = Size.Many.PerPixel.load(std::memory_order_relaxed);
+    const bool ManyWin = Many * 64 < SizeOne * (64 - Tuning::ManyThreadsMustWinBy64ths);
+    // The slower way is measured again, afresh over its first turns as at the start, less often
+    // the more it loses, so that measuring it costs the turns of a size about the same small
+    // share of their time whatever the gap; and soon where the two were close, as a figure kept
+    // from a slow spell of the machine would otherwise hold the choice for long.
+    const std::int64_t Slower = std::max(Many, SizeOne);
+    const std::int64_t Faster = std::max<std::int64_t>(std::min(Many, SizeOne), 1);
+    const auto Every = static_cast<unsigned>(
+        Tuning::RemeasureSoonest +
+        Tuning::RemeasureEvery * std::min<std::int64_t>((Slower - Faster), 64 * Faster) / Faster);
+    if (Size.Turns.fetch_add(1, std::memory_order_relaxed) % Every == Every - 1) {
+        TCost& Other = ManyWin ? Size.One : Size.Many;
+        Other.Samples.store(0, std::memory_order_relaxed);
+        return ManyWin ? 1 : All;
+    }
+    return ManyWin ? All : 1;
+}
+
+void NoteTurnTime(TTurnCosts Kind, std::int64_t Pixels, int Threads, std::int64_t Nanoseconds) {
+    if (Pixels <= 0 || Nanoseconds <= 0) {
+        return;
+    }
+    TSizeCosts& Size = CostsOf(Kind, Pixels);
+    const auto PerPixel = static_cast<std::int64_t>(std::clamp<double>(
+        static_cast<double>(Nanoseconds) * 1e6 / static_cast<double>(Pixels), 1, 0x1p50));
+    if (Threads <= 1) {
+        Blend(Size.One, PerPixel);
+        KindCost[IndexOf(Kind)].store(Size.One.PerPixel.load(std::memory_order_relaxed),
+                                      std::memory_order_relaxed);
+        return;
+    }
+    // A cost on another count of threads starts afresh.
+    if (Size.ManyThreads.exchange(Threads, std::memory_order_relaxed) != Threads) {
+        Size.Many.PerPixel.store(0, std::memory_order_relaxed);
+        Size.Many.Samples.store(0, std::memory_order_relaxed);
+    }
+    Blend(Size.Many, PerPixel);
 }
 
 } // namespace RotImg

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "rastercore/Threads.h"
+#include "rastercore/Workers.h"
 
 using namespace RotImg;
 
@@ -153,5 +155,97 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"cpu/app.slice/cpu.cfs_quota_us", "100000\n"},
                     {"cpu/app.slice/cpu.cfs_period_us", "100000\n"}}}),
     [](const ::testing::TestParamInfo<TQuotaCase>& Info) { return Info.param.Name; });
+
+// A few jobs of waiting bands, so that the workers have been woken and their wake measured.
+void WakeTheWorkers() {
+    auto Band = [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+    for (int Job = 0; Job < 4 && WakeNanoseconds() == 0; ++Job) {
+        ShareOutBands(8, 3, Band);
+    }
+}
+
+void NoteTurns(TTurnCosts Kind, std::int64_t Pixels, int Threads, std::int64_t Nanoseconds) {
+    for (int Turn = 0; Turn < 60; ++Turn) {
+        NoteTurnTime(Kind, Pixels, Threads, Nanoseconds);
+    }
+}
+
+// How often each count of threads is chosen over many automatic turns of one size, each turn
+// taking OneThread nanoseconds on one thread and Several on more, as noted after it.
+std::vector<int> Choices(TTurnCosts Kind, std::int64_t Pixels, int Turns, std::int64_t OneThread,
+                         std::int64_t Several) {
+    std::vector<int> Count(static_cast<std::size_t>(MostThreads) + 1);
+    for (int Turn = 0; Turn < Turns; ++Turn) {
+        const int Threads = ThreadsForTurn(Kind, Pixels, 0, 1000);
+        ++Count[static_cast<std::size_t>(Threads)];
+        NoteTurnTime(Kind, Pixels, Threads, Threads > 1 ? Several : OneThread);
+    }
+    return Count;
+}
+
+// An asked count is an upper bound: no more threads than bands, nor than the one-thread turn's
+// time holds wakes of a worker.
+TEST(ThreadsForTurnTest, AnAskedCountIsBoundByTheBandsAndByWhatTheyAreWorth) {
+    WakeTheWorkers();
+    ASSERT_GT(WakeNanoseconds(), 0) << "no worker was ever woken";
+    constexpr std::int64_t Pixels = 3'000'000;
+    // Nothing measured yet at this size or kind: the caller's count, within the bands.
+    EXPECT_EQ(ThreadsForTurn(TTurnCosts{TTurnKind::RowCopies, false}, Pixels, 8, 1000), 8);
+    EXPECT_EQ(ThreadsForTurn(TTurnCosts{TTurnKind::RowCopies, false}, Pixels, 8, 3), 3);
+    EXPECT_EQ(ThreadsForTurn(TTurnCosts{TTurnKind::RowCopies, false}, Pixels, 1, 1000), 1);
+    // A turn lasting a thousand wakes: the caller's count.
+    NoteTurns(TTurnCosts{TTurnKind::RowCopies, false}, Pixels, 1, WakeNanoseconds() * 1000);
+    EXPECT_EQ(ThreadsForTurn(TTurnCosts{TTurnKind::RowCopies, false}, Pixels, 8, 1000), 8);
+    // Three wakes: three threads.
+    NoteTurns(TTurnCosts{TTurnKind::RowCopies, false}, Pixels, 1, WakeNanoseconds() * 3);
+    EXPECT_EQ(ThreadsForTurn(TTurnCosts{TTurnKind::RowCopies, false}, Pixels, 8, 1000), 3);
+    // Far shorter than one wake: one thread, whatever is asked.
+    NoteTurns(TTurnCosts{TTurnKind::RowCopies, false}, Pixels, 1, 1);
+    EXPECT_EQ(ThreadsForTurn(TTurnCosts{TTurnKind::RowCopies, false}, Pixels, 8, 1000), 1);
+    EXPECT_EQ(ThreadsForTurn(TTurnCosts{TTurnKind::RowCopies, false}, Pixels, 0, 1000), 1);
+}
+
+// The automatic choice measures one thread first, then all allowed, then takes the faster and
+// now and then measures the other again, so that it turns round when the costs do.
+TEST(ThreadsForTurnTest, TheAutomaticChoiceTakesTheFasterWayAndFollowsAChange) {
+    const int All = AllowedThreads();
+    if (All < 2) {
+        GTEST_SKIP() << "the process may run on one CPU only";
+    }
+    WakeTheWorkers();
+    const std::int64_t Pixels = 20'000'000;
+    const std::int64_t Long = std::max<std::int64_t>(WakeNanoseconds(), 1000) * 1000;
+    EXPECT_EQ(ThreadsForTurn(TTurnCosts{TTurnKind::General, false}, Pixels, 0, 1000), 1)
+        << "nothing measured";
+    NoteTurns(TTurnCosts{TTurnKind::General, false}, Pixels, 1, Long);
+    EXPECT_EQ(ThreadsForTurn(TTurnCosts{TTurnKind::General, false}, Pixels, 0, 1000), All)
+        << "one thread measured, all threads not";
+
+    // All threads four times as fast: taken, and one thread measured again now and then.
+    std::vector<int> Chosen =
+        Choices(TTurnCosts{TTurnKind::General, false}, Pixels, 2000, Long, Long / 4);
+    EXPECT_GT(Chosen[static_cast<std::size_t>(All)], 1900);
+    EXPECT_GE(Chosen[1], 1) << "one thread never measured again";
+    EXPECT_EQ(Chosen[1] + Chosen[static_cast<std::size_t>(All)], 2000);
+
+    // Then all threads turn slower than one: the choice turns round, within the turns it takes
+    // to measure one thread again.
+    Chosen = Choices(TTurnCosts{TTurnKind::General, false}, Pixels, 4000, Long, Long * 2);
+    EXPECT_GT(Chosen[1], 3500);
+    EXPECT_GE(Chosen[static_cast<std::size_t>(All)], 1) << "all threads never measured again";
+    Chosen = Choices(TTurnCosts{TTurnKind::General, false}, Pixels, 2000, Long, Long * 2);
+    EXPECT_GT(Chosen[1], 1900);
+
+    // All threads a little slower, and within about 5 % a little faster: one thread is kept.
+    // The other is measured again sooner where the two are close, as that costs little: the
+    // turns take at most 1 % longer than on one thread throughout.
+    for (const int Percent : {104, 98}) {
+        Chosen = Choices(TTurnCosts{TTurnKind::General, false}, Pixels, 2000, Long,
+                         Long * Percent / 100);
+        EXPECT_GT(Chosen[1], Chosen[static_cast<std::size_t>(All)]) << Percent << " %";
+        const double Time = Chosen[1] + Chosen[static_cast<std::size_t>(All)] * Percent / 100.0;
+        EXPECT_LE(Time, 2000 * 1.01) << Percent << " %";
+    }
+}
 
 } // namespace

@@ -117,6 +117,43 @@ TEST(SharedBands, CallersAtTheSameTimeEachRunEveryBandOfTheirOwn) {
     }
 }
 
+TEST(SharedBands, ACallerComingWhileAnotherJobHasTheWorkersGetsAShareBeforeThatJobEnds) {
+    // The first job keeps its workers busy for about half a second; the second comes once they
+    // are in it, and each of its two bands waits, up to a quarter of that, for the other to be
+    // running beside it: only a worker leaving the first job can run it.
+    std::atomic<int> FirstRunning{0};
+    std::atomic<bool> FirstEnded{false};
+    std::thread First([&] {
+        auto Band = [&](int) {
+            FirstRunning.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            FirstRunning.fetch_sub(1);
+        };
+        ShareOutBands(300, 3, Band);
+        FirstEnded = true;
+    });
+    while (FirstRunning.load() < 3) {
+        std::this_thread::yield();
+    }
+    std::atomic<int> Running{0};
+    std::atomic<bool> Together{false};
+    auto Band = [&](int) {
+        Running.fetch_add(1);
+        for (int Wait = 0; Wait < 125 && !Together; ++Wait) {
+            if (Running.load() == 2) {
+                Together = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        Running.fetch_sub(1);
+    };
+    ShareOutBands(2, 2, Band);
+    const bool FirstStillRan = !FirstEnded;
+    First.join();
+    EXPECT_TRUE(Together) << "the second caller ran alone while the first job had the workers";
+    EXPECT_TRUE(FirstStillRan) << "the first job ended too soon to tell";
+}
+
 TEST(SharedBands, ABandThatSharesOutBandsOfItsOwnRunsThemAlone) {
     TJobRecord Outer(8);
     std::atomic<int> InnerRuns{0};
