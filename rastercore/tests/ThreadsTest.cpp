@@ -196,8 +196,9 @@ TEST(ThreadsForTurnTest, AnAskedCountIsBoundByTheBandsAndByWhatTheyAreWorth) {
     // A turn lasting a thousand wakes: the caller's count.
     NoteTurns(TTurnCosts{TTurnKind::RowCopies, false}, Pixels, 1, WakeNanoseconds() * 1000);
     EXPECT_EQ(ThreadsForTurn(TTurnCosts{TTurnKind::RowCopies, false}, Pixels, 8, 1000), 8);
-    // Three wakes: three threads.
-    NoteTurns(TTurnCosts{TTurnKind::RowCopies, false}, Pixels, 1, WakeNanoseconds() * 3);
+    // Three wakes and a half: three threads. The half keeps the figure off the edge between
+    // three and two, which the cost's whole femtoseconds a pixel and a late worker's wake move.
+    NoteTurns(TTurnCosts{TTurnKind::RowCopies, false}, Pixels, 1, WakeNanoseconds() * 7 / 2);
     EXPECT_EQ(ThreadsForTurn(TTurnCosts{TTurnKind::RowCopies, false}, Pixels, 8, 1000), 3);
     // Far shorter than one wake: one thread, whatever is asked.
     NoteTurns(TTurnCosts{TTurnKind::RowCopies, false}, Pixels, 1, 1);
