@@ -7,18 +7,19 @@
 #include <QEvent>
 #include <QFont>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPixelFormat>
 #include <QResizeEvent>
 #include <QStyle>
 
 #include <cmath>
-#include <numbers>
 
 #include "app/Accessibility.h"
 #include "app/ColorKey.h"
 #include "app/Deck.h"
 #include "app/Fan.h"
+#include "app/TableTouch.h"
 #include "vcl/SysUtils.h"
 
 TForm1* Form1 = nullptr;
@@ -27,7 +28,6 @@ int LastCursorY = 0;
 
 namespace {
 
-constexpr long double Pi = std::numbers::pi_v<long double>;
 constexpr int ClientWidth = 973;
 constexpr int ClientHeight = 568;
 constexpr int ScreenLeft = 156;
@@ -59,7 +59,7 @@ QString PositionText(int X, int Y) {
 
 } // namespace
 
-TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
+TForm1::TForm1(QWidget* Parent) : QWidget(Parent), FHand(new TCardHand(FCards, this)) {
     Form1 = this;
     setObjectName(QStringLiteral("Form1"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -101,6 +101,7 @@ TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
     move(ScreenLeft, ScreenTop);
     resize(ClientWidth, ClientHeight);
     FormCreate(this);
+    WireHands();
     new TTableAccessibility(*this);
     LayOut();
 }
@@ -109,6 +110,10 @@ TForm1::~TForm1() {
     if (Form1 == this) {
         Form1 = nullptr;
     }
+    // The hand reads the card array, which goes before the controls do: the focus leaving a card
+    // as it is destroyed must find no hand.
+    delete FHand;
+    FHand = nullptr;
 }
 
 // Without a frame (no window manager, the headless platform) this is the client size.
@@ -142,12 +147,51 @@ void TForm1::WireCard(RotImg::TRotateImage* Card) {
     Card->OnDblClick = [this](Vcl::TObject* Sender) { RotateImage1DblClick(Sender); };
 }
 
+void TForm1::WireHands() {
+    FFocusMark = new TFocusMark(Table);
+    // A click on a card slides or turns it and leaves the focus where it was: only Tab gives a
+    // card the focus, from the help text on (from the last box while the help is hidden).
+    QWidget* Previous = RE1;
+    for (RotImg::TRotateImage* Card : FCards) {
+        Card->setFocusPolicy(Qt::TabFocus);
+        setTabOrder(Previous, Card);
+        Previous = Card;
+        Card->OnRotation = [this, Card,
+                            Before = std::move(Card->OnRotation)](Vcl::TObject* Sender) {
+            if (Before) {
+                Before(Sender);
+            }
+            if (FFocusMark->Followed() == Card) {
+                FFocusMark->CardChanged();
+            }
+        };
+    }
+    connect(FHand, &TCardHand::FocusMoved, this, [this](int Index) {
+        FFocusMark->Follow(FHand->Card(Index));
+        if (Index >= 0) {
+            ShowCardStatus(Index);
+        }
+    });
+    connect(FHand, &TCardHand::Acted, this,
+            [this](int Index, TCardHand::TAction, TCardHand::TBy By) {
+                if (By == TCardHand::TBy::Keys) {
+                    ShowCardStatus(Index);
+                }
+            });
+    new TTableTouch(*Table, *RE1, *FHand);
+}
+
+void TForm1::ShowCardStatus(int Index) {
+    const RotImg::TRotateImage* Card = FHand->Card(Index);
+    StatusBar1->SetSimpleText(PositionText(Card->Left(), Card->Top()) +
+                              QString::asprintf(" Carte n°%d", Index + 1));
+}
+
 void TForm1::FormCreate(Vcl::TObject*) {
     // Qt paints every window double-buffered already.
     FCardCount = ImageList1->Count();
     FCards.assign(static_cast<std::size_t>(FCardCount), nullptr);
-    FPicked = -1;
-    FDragging = false;
+    FHand->Release();
     const int Spacing = static_cast<int>(std::lrint(ImageList1->Width() * 2.0L / 3.0L));
     // Built for the screen the window opens on; a move to another screen builds them again.
     FCardsRatio = devicePixelRatioF();
@@ -238,6 +282,13 @@ void TForm1::changeEvent(QEvent* Event) {
 }
 
 bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Event->type() == QEvent::KeyPress) {
+        const auto* Key = static_cast<QKeyEvent*>(Event);
+        const int Card = FHand->IndexOf(Watched);
+        if (Card >= 0 && FHand->KeyPress(Card, Key->key(), Key->modifiers())) {
+            return true;
+        }
+    }
     // Every control put on the table is watched, so the scroll bars follow it.
     if (Watched == Table && Event->type() == QEvent::ChildAdded) {
         if (auto* Child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(Event)->child()))
@@ -310,35 +361,43 @@ void TForm1::UpdateScrollBars() {
     Table->ScrollTo(QPoint(ScrollX, ScrollY));
 }
 
-long double TForm1::PointerAngle(Vcl::TObject* Sender, int X, int Y) const {
-    const RotImg::TRotateImage* Card = FCards[static_cast<std::size_t>(FPicked)];
+long double TForm1::PointerAngle(int Index, Vcl::TObject* Sender, int X, int Y) const {
+    const RotImg::TRotateImage* Card = FHand->Card(Index);
     // The event's place is in the receiving control's coordinates; the turn is about the
     // grabbed card's middle, so a move received by another card's square is moved over.
     if (const auto* Receiver = dynamic_cast<const Vcl::TGraphicControl*>(Sender)) {
         X += Receiver->Left() - Card->Left();
         Y += Receiver->Top() - Card->Top();
     }
-    const long double dx = X - Card->Width() / 2.0L;
-    const long double dy = Y - Card->Height() / 2.0L;
-    if (dx == 0) {
-        return dy < 0 ? -Pi / 2 : Pi / 2;
-    }
-    return std::atan2(dy, dx);
+    return TCardHand::PointerAngle(*Card, QPointF(X, Y));
 }
+
+namespace {
+
+// Where on the screen the pointer of the event at X, Y of Sender is, to fractions of a unit
+// where the event says so: on a screen of a fractional ratio X and Y are rounded, and a slide
+// summed from rounded steps drifts from the pointer.
+QPointF EventOnScreen(Vcl::TObject* Sender, int X, int Y) {
+    if (const std::optional<QPointF> Delivered = Vcl::DeliveredScreenPosition()) {
+        return *Delivered;
+    }
+    if (const auto* Receiver = dynamic_cast<const QWidget*>(Sender)) {
+        return Receiver->mapToGlobal(QPointF(X, Y));
+    }
+    return QPointF(QCursor::pos());
+}
+
+} // namespace
 
 void TForm1::Grab(Vcl::TObject* Sender, int X, int Y) {
     int ScreenX = 0;
     int ScreenY = 0;
     const int Card = CardUnderCursor(ScreenX, ScreenY);
-    FPicked = Card;
     LastCursorX = ScreenX;
     LastCursorY = ScreenY;
     StatusBar1->SetSimpleText(PositionText(ScreenX, ScreenY));
-    if (Card >= 0) {
-        FDragging = true;
-        FGrabCardAngle = FCards[static_cast<std::size_t>(Card)]->Angle();
-        FGrabAngle = PointerAngle(Sender, X, Y);
-    }
+    FHand->Grab(Card, EventOnScreen(Sender, X, Y),
+                Card >= 0 ? PointerAngle(Card, Sender, X, Y) : 0);
 }
 
 void TForm1::RotateImage1MouseDown(Vcl::TObject* Sender, Vcl::TMouseButton, Vcl::TShiftState, int X,
@@ -350,29 +409,36 @@ void TForm1::RotateImage1MouseMove(Vcl::TObject* Sender, Vcl::TShiftState Shift,
     StatusBar1->SetSimpleText(QString());
     StatusBar1->Repaint();
     QString Status = PositionText(X, Y);
-    if (FPicked < 0) {
+    if (FHand->Picked() < 0) {
         Grab(Sender, X, Y);
     }
-    if (!FDragging) {
+    if (!FHand->Dragging()) {
         return;
     }
     int ScreenX = 0;
     int ScreenY = 0;
-    FHover = CardUnderCursor(ScreenX, ScreenY);
-    if (FHover < 0 || FPicked < 0) {
+    const int Hover = CardUnderCursor(ScreenX, ScreenY);
+    FHand->SetHover(Hover);
+    // A quick hand is off its card by the time the move is read: a left drag slides the card
+    // it holds wherever the pointer is, so the card catches up. Anything else over no card
+    // stops here.
+    const bool Sliding = Shift.Contains(Vcl::ssLeft);
+    if (FHand->Picked() < 0 || (Hover < 0 && !Sliding)) {
         return;
     }
-    RotImg::TRotateImage* Card = FCards[static_cast<std::size_t>(FPicked)];
+    RotImg::TRotateImage* Card = FHand->Card(FHand->Picked());
     Card->SetCursor(Vcl::crHandPoint);
-    Status += QString::asprintf(" Carte n°%d", FHover + 1);
-    const int dX = ScreenX - LastCursorX;
-    const int dY = ScreenY - LastCursorY;
-    if (Shift.Contains(Vcl::ssLeft)) {
-        Card->SetLeft(Card->Left() + dX);
-        Card->SetTop(Card->Top() + dY);
-    } else if (Shift.Contains(Vcl::ssRight)) {
-        const long double Angle = PointerAngle(Sender, X, Y);
-        Card->SetAngle((FGrabAngle - Angle) * 180.0L / Pi + FGrabCardAngle);
+    if (Hover >= 0) {
+        Status += QString::asprintf(" Carte n°%d", Hover + 1);
+    }
+    const QPointF OnScreen = EventOnScreen(Sender, X, Y);
+    if (Sliding) {
+        FHand->SlideTo(OnScreen);
+    } else {
+        if (Shift.Contains(Vcl::ssRight)) {
+            FHand->TurnTo(PointerAngle(FHand->Picked(), Sender, X, Y));
+        }
+        FHand->Follow(OnScreen);
     }
     LastCursorX = ScreenX;
     LastCursorY = ScreenY;
@@ -380,9 +446,7 @@ void TForm1::RotateImage1MouseMove(Vcl::TObject* Sender, Vcl::TShiftState Shift,
 }
 
 void TForm1::RotateImage1MouseUp(Vcl::TObject*, Vcl::TMouseButton, Vcl::TShiftState, int, int) {
-    FHover = -1;
-    FPicked = -1;
-    FDragging = false;
+    FHand->Release();
 }
 
 void TForm1::RotateImage1DblClick(Vcl::TObject*) {
@@ -390,7 +454,7 @@ void TForm1::RotateImage1DblClick(Vcl::TObject*) {
     int ScreenY = 0;
     const int Card = CardUnderCursor(ScreenX, ScreenY);
     if (Card >= 0) {
-        FCards[static_cast<std::size_t>(Card)]->BringToFront();
+        FHand->BringToFront(Card, TCardHand::TBy::Mouse);
     }
 }
 
@@ -445,18 +509,33 @@ void TForm1::bAideClick(Vcl::TObject*) {
     RE1->SetVisible(!RE1->Visible());
 }
 
-Vcl::TColor ScreenPixelAtCursor(int& X, int& Y) {
-    X = QCursor::pos().x();
-    Y = QCursor::pos().y();
+namespace {
+
+Vcl::TColor ScreenPixelAt(QPoint Screen) {
     if (Form1 == nullptr) {
         return Vcl::clTeal;
     }
-    const QPoint Local = Form1->mapFromGlobal(QPoint(X, Y));
+    const QPoint Local = Form1->mapFromGlobal(Screen);
     if (!Form1->rect().contains(Local)) {
         return Vcl::clTeal;
     }
     const std::optional<QRgb> Shown = ShownPixel(*Form1, Local);
     return Shown ? Vcl::RGB(qRed(*Shown), qGreen(*Shown), qBlue(*Shown)) : Vcl::clTeal;
+}
+
+int CardOfColour(Vcl::TColor Colour) {
+    const int Card = ColorKey::DecodeCardIndex(Vcl::GetRValue(Colour), Vcl::GetGValue(Colour),
+                                               Vcl::GetBValue(Colour));
+    const int Count = Form1 != nullptr ? Form1->FCardCount : 0;
+    return Card >= 0 && Card <= Count - 1 ? Card : -1;
+}
+
+} // namespace
+
+Vcl::TColor ScreenPixelAtCursor(int& X, int& Y) {
+    X = QCursor::pos().x();
+    Y = QCursor::pos().y();
+    return ScreenPixelAt(QPoint(X, Y));
 }
 
 namespace {
@@ -526,9 +605,9 @@ std::optional<QRgb> RenderedPixel(QWidget& Window, QPoint Local) {
 }
 
 int CardUnderCursor(int& X, int& Y) {
-    const Vcl::TColor Colour = ScreenPixelAtCursor(X, Y);
-    const int Card = ColorKey::DecodeCardIndex(Vcl::GetRValue(Colour), Vcl::GetGValue(Colour),
-                                               Vcl::GetBValue(Colour));
-    const int Count = Form1 != nullptr ? Form1->FCardCount : 0;
-    return Card >= 0 && Card <= Count - 1 ? Card : -1;
+    return CardOfColour(ScreenPixelAtCursor(X, Y));
+}
+
+int CardShownAt(QPoint Screen) {
+    return CardOfColour(ScreenPixelAt(Screen));
 }

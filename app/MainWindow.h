@@ -8,7 +8,9 @@
 #include <optional>
 #include <vector>
 
+#include "app/CardHand.h"
 #include "app/Deck.h"
+#include "app/FocusMark.h"
 #include "app/TableSurface.h"
 #include "rotimg/RotImg.h"
 #include "ui_MainWindow.h"
@@ -45,14 +47,11 @@ public:
     void FollowScreenRatio(qreal Ratio);
     qreal CardsRatio() const { return FCardsRatio; }
 
-    // The card-table state.
+    // The cards, by card index.
     int FCardCount = 0;
-    bool FDragging = false;
-    int FPicked = -1;
-    int FHover = -1;
     std::vector<RotImg::TRotateImage*> FCards;
-    long double FGrabAngle = 0;
-    long double FGrabCardAngle = 0;
+    // What the mouse, a finger, the keys and a reader do to the cards, and the grab.
+    TCardHand& Hand() const { return *FHand; }
 
 protected:
     void resizeEvent(QResizeEvent* Event) override;
@@ -64,13 +63,21 @@ protected:
 private:
     void WireEvents();
     void WireCard(RotImg::TRotateImage* Card);
+    // The keyboard and touch on the cards: the cards take the focus by Tab after the help
+    // text, show the focus mark, answer their keys, and follow fingers.
+    void WireHands();
+    // The status text for card Index as the keys and the focus leave it: its place and number.
+    void ShowCardStatus(int Index);
     void LayOut();
     void UpdateScrollBars();
-    long double PointerAngle(Vcl::TObject* Sender, int X, int Y) const;
+    // The pointer's angle about card Index's middle, for an event at X, Y of Sender.
+    long double PointerAngle(int Index, Vcl::TObject* Sender, int X, int Y) const;
     void Grab(Vcl::TObject* Sender, int X, int Y);
     // Card Index's picture for a screen of device pixel ratio Ratio, with the colour key baked in.
     void CardPicture(int Index, qreal Ratio, Vcl::TBitmap& Picture) const;
 
+    TCardHand* FHand;
+    TFocusMark* FFocusMark = nullptr;
     QScrollBar* FHorizontalScroll;
     QScrollBar* FVerticalScroll;
     bool FLayingOut = false;
@@ -100,3 +107,7 @@ std::optional<QRgb> RenderedPixel(QWidget& Window, QPoint Local);
 
 // The card shown under the cursor, or -1, and the cursor's screen position.
 int CardUnderCursor(int& X, int& Y);
+
+// The card the window shows at Screen, a screen position (a finger's, a reader's point), read
+// by colour as under the cursor; -1 for none.
+int CardShownAt(QPoint Screen);

@@ -120,7 +120,7 @@ struct TTable {
     bool AtRatio(qreal Ratio) const {
         return Form->devicePixelRatioF() == Ratio && Card()->PictureRatio() == std::max(Ratio, 1.0);
     }
-    RotImg::TRotateImage* Card() const { return Form->FCards[CardIndex]; }
+    RotImg::TRotateImage* Card() const { return Form->Hand().Cards()[CardIndex]; }
     QPoint MiddleInWindow() const {
         return Card()->mapTo(Form.get(), QPoint(Card()->Width() / 2, Card()->Height() / 2));
     }
@@ -134,14 +134,14 @@ struct TTable {
     // the measured handler call moves or turns the card.
     QPoint PointerToQuietly(QPoint InWindow) const {
         std::vector<Vcl::TMouseMoveEvent> Handlers;
-        for (RotImg::TRotateImage* Each : Form->FCards) {
+        for (RotImg::TRotateImage* Each : Form->Hand().Cards()) {
             Handlers.push_back(std::move(Each->OnMouseMove));
             Each->OnMouseMove = nullptr;
         }
         const QPoint Local = PointerTo(InWindow);
         QCoreApplication::processEvents();
         for (std::size_t Index = 0; Index < Handlers.size(); ++Index) {
-            Form->FCards[Index]->OnMouseMove = std::move(Handlers[Index]);
+            Form->Hand().Cards()[Index]->OnMouseMove = std::move(Handlers[Index]);
         }
         return Local;
     }
@@ -218,7 +218,7 @@ void DragTheCard(benchmark::State& State, Vcl::TMouseButton Button, Vcl::TShiftS
     QPoint Local = Table.PointerTo(Middle + Path(0).toPoint());
     Settle();
     Table.Form->RotateImage1MouseDown(Table.Card(), Button, Held, Local.x(), Local.y());
-    if (Table.Form->FPicked != CardIndex) {
+    if (Table.Form->Hand().Picked() != CardIndex) {
         State.SkipWithError("the colour read-back did not find the card");
         return;
     }

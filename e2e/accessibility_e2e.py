@@ -159,8 +159,14 @@ class Reader:
         require(wait_until(pumped, WAIT, 0.05), what, expected, seen())
 
 
+# What every card's description ends with: the keys and the fingers that act on it.
+USAGE = ("Les flèches la ripent, de 10 avec Maj ; Page précédente et Page suivante la tournent "
+         "de 15 degrés, de 1 avec Maj ; Origine ou Espace l'amène au premier plan. Au doigt : un "
+         "doigt la ripe, deux doigts la tournent, deux appuis rapides l'amènent au premier plan.")
+
+
 def description(angle, left, top, stack):
-    return f"Inclinée à {angle:g} degrés, en x = {left} y = {top}, {stack}"
+    return f"Inclinée à {angle:g} degrés, en x = {left} y = {top}, {stack}. {USAGE}"
 
 
 def check_tree(reader, frame, session, window):
@@ -276,6 +282,22 @@ def scenario(session, reader, frame, shots):
     return window
 
 
+def start_accessible(session, bus, pyatspi, program):
+    """Starts the program on the session with its accessibility layer on, joined to bus; the
+    reader of its tree and its one window, once the tree holds the cards."""
+    session.start_program(program, {**bus.environment(), "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+    reader = Reader(pyatspi, session.program.pid)
+    frames = wait_until(reader.window, WAIT, 0.1)
+    require(frames, "the card table joins the desktop's accessibility tree",
+            "its window over AT-SPI", f"nothing\n{session.program_output()}")
+    require(len(frames) == 1, "the program shows one window", 1, len(frames))
+    # The cards are shown once the window is: wait until the tree holds them.
+    reader.until(lambda: len([o for o in reader.everything(frames[0])
+                              if o.getRole() == pyatspi.ROLE_IMAGE]) >= len(CARD_NAMES),
+                 "the cards are in the tree", "five pictures", lambda: "fewer")
+    return reader, frames[0]
+
+
 def run(program, shots):
     logs = os.path.join(shots, "logs", "a11y")
     os.makedirs(logs, exist_ok=True)
@@ -283,19 +305,9 @@ def run(program, shots):
         # The harness reads the tree through the same session as the program joins it.
         os.environ.update(bus.environment())
         import pyatspi
-        session.start_program(program, {**bus.environment(),
-                                        "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
-        reader = Reader(pyatspi, session.program.pid)
-        frames = wait_until(reader.window, WAIT, 0.1)
-        require(frames, "the card table joins the desktop's accessibility tree",
-                "its window over AT-SPI", f"nothing\n{session.program_output()}")
-        require(len(frames) == 1, "the program shows one window", 1, len(frames))
-        # The cards are shown once the window is: wait until the tree holds them.
-        reader.until(lambda: len([o for o in reader.everything(frames[0])
-                                  if o.getRole() == pyatspi.ROLE_IMAGE]) >= len(CARD_NAMES),
-                     "the cards are in the tree", "five pictures", lambda: "fewer")
+        reader, frame = start_accessible(session, bus, pyatspi, program)
         session.grab().save_png(os.path.join(shots, "a11y-start.png"))
-        window = scenario(session, reader, frames[0], shots)
+        window = scenario(session, reader, frame, shots)
         session.close(window)
         status = session.wait_for_exit(WAIT)
         require(status == 0, "closing the window ends the program with success", "exit status 0",

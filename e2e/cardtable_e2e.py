@@ -632,6 +632,26 @@ def scenario_slide_far(table, screen):
     check_slid(table, before, table.cards(after, leave_out=[table.help_box()]), KING, total)
 
 
+def scenario_slide_quick(table, screen):
+    """A quick hand: the king grabbed 8 px inside its right edge and moved right in steps of 20 px
+    at about 1200 px/s, each step landing off the card before the program reads it. The king
+    keeps up and ends where the pointer does."""
+    before = check_start(table, screen)
+    king = before[KING]
+    middle = table.middle(KING)
+    right = max(x for x, y in king if y == middle[1])
+    grip = table.spot_on(screen, before, KING, (right - 8 * table.scale, middle[1]), table.scale)
+    step, steps = 20 * table.scale, 8
+    table.take(grip, LEFT)
+    for n in range(1, steps + 1):
+        table.session.move(*table.to_screen(grip[0] + step * n, grip[1]))
+        time.sleep(step / 1200)
+    table.session.release(LEFT)
+    after = table.keep(table.wait_for_stillness(), "slid-quick")
+    check_slid(table, before, table.cards(after, leave_out=[table.help_box()]), KING,
+               (step * steps, 0))
+
+
 def scenario_turn(table, screen):
     """A right drag a quarter round the king's middle turns the king a quarter, clockwise
     as the pointer went."""
@@ -1318,6 +1338,7 @@ SCENARIOS = {
     "start": (scenario_start, 1),
     "slide": (scenario_slide, 1),
     "slide-far": (scenario_slide_far, 1),
+    "slide-quick": (scenario_slide_quick, 1),
     "turn": (scenario_turn, 1),
     "turn-covered": (scenario_turn_covered, 1),
     "front": (scenario_front, 1),

@@ -20,6 +20,21 @@ int LoadingScopes = 0;
 // The control that got the last left press keeps the pointer until the left button goes up.
 QPointer<TGraphicControl> LeftCapture;
 
+// Where on the screen the mouse event being handed on to a graphic control's handlers just now
+// lies, to fractions of a unit. The toolkit rounds an event's screen position for widgets; its
+// place in the receiving widget keeps the fractions.
+std::optional<QPointF> Delivering;
+
+struct TDelivering {
+    TDelivering(const QWidget* Receiver, const QMouseEvent* Event) : Outer(Delivering) {
+        Delivering = Receiver->mapToGlobal(Event->position());
+    }
+    ~TDelivering() { Delivering = Outer; }
+    TDelivering(const TDelivering&) = delete;
+    TDelivering& operator=(const TDelivering&) = delete;
+    std::optional<QPointF> Outer;
+};
+
 // The graphic control the pointer is over in the window, or none over the bare surface or
 // over a windowed control.
 TGraphicControl* ControlAt(const QWidget* Any, const QPointF& Global) {
@@ -70,6 +85,10 @@ TColor BackgroundOf(const QWidget* Surface) {
 }
 
 } // namespace
+
+std::optional<QPointF> DeliveredScreenPosition() {
+    return Delivering;
+}
 
 TGraphicControl::TGraphicControl(QWidget* AOwner) : QWidget(AOwner) {
     // No background of its own: wherever Paint leaves a pixel alone, the parent shows through.
@@ -355,6 +374,7 @@ void TGraphicControl::mousePressEvent(QMouseEvent* Event) {
 // a left press makes that control the capture.
 void TGraphicControl::DeliverPress(QMouseEvent* Event, bool Double) {
     Event->accept();
+    const TDelivering Scope(this, Event);
     const auto Button = ButtonOf(Event->button());
     if (!Button)
         return;
@@ -377,6 +397,7 @@ void TGraphicControl::DeliverPress(QMouseEvent* Event, bool Double) {
 
 void TGraphicControl::mouseMoveEvent(QMouseEvent* Event) {
     Event->accept();
+    const TDelivering Scope(this, Event);
     TGraphicControl* Target = (Event->buttons() & Qt::LeftButton) && LeftCapture
                                   ? LeftCapture.data()
                                   : ControlAt(this, Event->globalPosition());
@@ -388,6 +409,7 @@ void TGraphicControl::mouseMoveEvent(QMouseEvent* Event) {
 
 void TGraphicControl::mouseReleaseEvent(QMouseEvent* Event) {
     Event->accept();
+    const TDelivering Scope(this, Event);
     const auto Button = ButtonOf(Event->button());
     if (!Button)
         return;

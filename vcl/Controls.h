@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QPointF>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "vcl/Graphics.h"
 #include "vcl/Types.h"
@@ -60,6 +62,11 @@ using enum TCursor;
 
 enum class TComponentStateFlag : std::uint8_t { csLoading = 1, csDesigning = 2 };
 using enum TComponentStateFlag;
+
+// The screen position, to fractions of a unit, of the mouse event whose handlers run just
+// now; none outside them. The handlers' X and Y are whole units, rounded on a screen of a
+// fractional ratio of device pixels.
+std::optional<QPointF> DeliveredScreenPosition();
 
 // A control without a window of its own that paints on its parent: a QWidget child of the
 // surface it lies on, without a native window.

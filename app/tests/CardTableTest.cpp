@@ -17,7 +17,7 @@ namespace {
 
 // The middle of a card's control in window coordinates.
 QPoint MiddleOf(TTableDriver& Table, int Card) {
-    const RotImg::TRotateImage* Control = Table.Form().FCards[static_cast<std::size_t>(Card)];
+    const RotImg::TRotateImage* Control = Table.Form().Hand().Card(Card);
     return {Control->Left() + Control->Width() / 2, Control->Top() + Control->Height() / 2};
 }
 
@@ -42,6 +42,7 @@ private slots:
     void pressFindsTheCardSeenNotTheControlPressed();
     void leftDragMovesTheCardByThePointersMove();
     void leftDragKeepsFollowingOutsideTheCard();
+    void quickSlideKeepsTheCard();
     void rightDragTurnsTheCardWithThePointer();
     void pointerStraightAboveOrBelowTheMiddle_data();
     void pointerStraightAboveOrBelowTheMiddle();
@@ -69,12 +70,12 @@ private slots:
 void TestCardTable::cardsLieInARow() {
     TTableDriver Table;
     TForm1& Form = Table.Form();
-    QCOMPARE(Form.FCardCount, 5);
-    QCOMPARE(int(Form.FCards.size()), 5);
-    QCOMPARE(Form.FPicked, -1);
-    QVERIFY(!Form.FDragging);
+    QCOMPARE(Form.Hand().Count(), 5);
+    QCOMPARE(int(Form.Hand().Cards().size()), 5);
+    QCOMPARE(Form.Hand().Picked(), -1);
+    QVERIFY(!Form.Hand().Dragging());
     for (int Index = 0; Index < 5; ++Index) {
-        const RotImg::TRotateImage* Card = Form.FCards[static_cast<std::size_t>(Index)];
+        const RotImg::TRotateImage* Card = Form.Hand().Card(Index);
         QCOMPARE(int(Card->Tag()), Index);
         QCOMPARE(Vcl::ToQRect(Card->BoundsRect()), QRect(30 + 93 * Index, 80, 254, 254));
         QCOMPARE(double(Card->Angle()), 0.0);
@@ -84,10 +85,10 @@ void TestCardTable::cardsLieInARow() {
     // Later cards lie above earlier ones, the help text above them all.
     const QObjectList Order = Form.TableSurface()->children();
     for (int Index = 1; Index < 5; ++Index) {
-        QVERIFY(Order.indexOf(Form.FCards[static_cast<std::size_t>(Index)]) >
-                Order.indexOf(Form.FCards[static_cast<std::size_t>(Index - 1)]));
+        QVERIFY(Order.indexOf(Form.Hand().Card(Index)) >
+                Order.indexOf(Form.Hand().Card(Index - 1)));
     }
-    QVERIFY(Order.indexOf(Form.RE1) > Order.indexOf(Form.FCards[4]));
+    QVERIFY(Order.indexOf(Form.RE1) > Order.indexOf(Form.Hand().Card(4)));
 }
 
 void TestCardTable::buildingRecoloursEachCardWithItsIndex() {
@@ -97,7 +98,7 @@ void TestCardTable::buildingRecoloursEachCardWithItsIndex() {
         Vcl::TBitmap Original;
         Deck->GetBitmap(Index, Original);
         const auto* Built = dynamic_cast<const Vcl::TBitmap*>(
-            Table.Form().FCards[static_cast<std::size_t>(Index)]->Picture()->Graphic());
+            Table.Form().Hand().Card(Index)->Picture()->Graphic());
         QVERIFY(Built != nullptr);
         const QImage& Before = Original.Handle();
         const QImage& After = Built->Handle();
@@ -128,7 +129,8 @@ void TestCardTable::buildingRecoloursEachCardWithItsIndex() {
     Vcl::TBitmap QueenBefore;
     Deck->GetBitmap(3, QueenBefore);
     const QImage& Queen =
-        dynamic_cast<const Vcl::TBitmap*>(Table.Form().FCards[3]->Picture()->Graphic())->Handle();
+        dynamic_cast<const Vcl::TBitmap*>(Table.Form().Hand().Card(3)->Picture()->Graphic())
+            ->Handle();
     bool SawWhite = false;
     bool SawBlack = false;
     for (int y = 60; y < 153; ++y) {
@@ -176,7 +178,7 @@ void TestCardTable::readBackSeesAChangeNotYetPainted() {
     Table.PointerTo(Bare);
     int X = 0, Y = 0;
     QCOMPARE(CardUnderCursor(X, Y), -1);
-    RotImg::TRotateImage* King = Form.FCards[4];
+    RotImg::TRotateImage* King = Form.Hand().Card(4);
     King->SetLeft(Bare.x() - King->Width() / 2);
     King->SetTop(Bare.y() - King->Height() / 2);
     QCOMPARE(CardUnderCursor(X, Y), 4);
@@ -195,8 +197,8 @@ void TestCardTable::readBackSeesAChangeNotYetPainted() {
 void TestCardTable::renderedPixelIsTheShownPixel() {
     TTableDriver Table;
     TForm1& Form = Table.Form();
-    Form.FCards[2]->SetAngle(33);
-    Form.FCards[4]->SetAngle(-71);
+    Form.Hand().Card(2)->SetAngle(33);
+    Form.Hand().Card(4)->SetAngle(-71);
     // The table, where cards lie: the bars and the help text above it are windowed controls
     // whose pointer events never read a colour (and whose text cursor blinks).
     const QRegion TableArea = QRegion(0, Form.Panel2->height(), Form.width(),
@@ -229,12 +231,12 @@ void TestCardTable::pressOnTheTableGrabsNothing() {
     TForm1& Form = Table.Form();
     const QPoint Corner(40, 90); // teal, inside card 0's square
     Table.Press(Corner);
-    QCOMPARE(Form.FPicked, -1);
+    QCOMPARE(Form.Hand().Picked(), -1);
     QCOMPARE(Form.StatusBar1->SimpleText(), ScreenStatus(Table, Corner));
     Table.Move(Corner + QPoint(30, 30));
     Table.Release(Corner + QPoint(30, 30));
     for (int Index = 0; Index < 5; ++Index)
-        QCOMPARE(Form.FCards[static_cast<std::size_t>(Index)]->Left(), 30 + 93 * Index);
+        QCOMPARE(Form.Hand().Card(Index)->Left(), 30 + 93 * Index);
 }
 
 void TestCardTable::pressFindsTheCardSeenNotTheControlPressed() {
@@ -243,22 +245,22 @@ void TestCardTable::pressFindsTheCardSeenNotTheControlPressed() {
     // x = 330 lies in card 3's square (from 309) but shows card 2 (card 3's picture starts
     // at 366).
     const QPoint OnCardTwo(330, 200);
-    QVERIFY(Form.FCards[3]->BoundsRect().Contains(OnCardTwo.x(), OnCardTwo.y()));
+    QVERIFY(Form.Hand().Card(3)->BoundsRect().Contains(OnCardTwo.x(), OnCardTwo.y()));
     Vcl::TObject* Receiver = nullptr;
-    const Vcl::TMouseEvent Handler = Form.FCards[3]->OnMouseDown;
-    Form.FCards[3]->OnMouseDown = [&](Vcl::TObject* Sender, Vcl::TMouseButton Button,
-                                      Vcl::TShiftState Shift, int X, int Y) {
+    const Vcl::TMouseEvent Handler = Form.Hand().Card(3)->OnMouseDown;
+    Form.Hand().Card(3)->OnMouseDown = [&](Vcl::TObject* Sender, Vcl::TMouseButton Button,
+                                           Vcl::TShiftState Shift, int X, int Y) {
         Receiver = Sender;
         Handler(Sender, Button, Shift, X, Y);
     };
     Table.Press(OnCardTwo);
-    QCOMPARE(Receiver, static_cast<Vcl::TObject*>(Form.FCards[3]));
-    QCOMPARE(Form.FPicked, 2);
-    QVERIFY(Form.FDragging);
+    QCOMPARE(Receiver, static_cast<Vcl::TObject*>(Form.Hand().Card(3)));
+    QCOMPARE(Form.Hand().Picked(), 2);
+    QVERIFY(Form.Hand().Dragging());
     Table.Move(OnCardTwo + QPoint(7, 3));
     Table.Release(OnCardTwo + QPoint(7, 3));
-    QCOMPARE(QPoint(Form.FCards[2]->Left(), Form.FCards[2]->Top()), QPoint(216 + 7, 83));
-    QCOMPARE(QPoint(Form.FCards[3]->Left(), Form.FCards[3]->Top()), QPoint(309, 80));
+    QCOMPARE(QPoint(Form.Hand().Card(2)->Left(), Form.Hand().Card(2)->Top()), QPoint(216 + 7, 83));
+    QCOMPARE(QPoint(Form.Hand().Card(3)->Left(), Form.Hand().Card(3)->Top()), QPoint(309, 80));
 }
 
 void TestCardTable::leftDragMovesTheCardByThePointersMove() {
@@ -267,11 +269,11 @@ void TestCardTable::leftDragMovesTheCardByThePointersMove() {
     const QPoint At = Table.PictureOrigin(4) + QPoint(60, 100);
     Table.Press(At);
     Table.Move(At + QPoint(10, 5));
-    QCOMPARE(QPoint(Form.FCards[4]->Left(), Form.FCards[4]->Top()), QPoint(412, 85));
+    QCOMPARE(QPoint(Form.Hand().Card(4)->Left(), Form.Hand().Card(4)->Top()), QPoint(412, 85));
     QVERIFY(Form.StatusBar1->SimpleText().endsWith(QStringLiteral(" Carte n°5")));
     Table.Release(At + QPoint(10, 5));
-    QCOMPARE(Form.FPicked, -1);
-    QVERIFY(!Form.FDragging);
+    QCOMPARE(Form.Hand().Picked(), -1);
+    QVERIFY(!Form.Hand().Dragging());
     // The moved card is still found by its colour wherever it went.
     EveryCardIsFoundByItsColour(Table, 2000);
 }
@@ -285,16 +287,31 @@ void TestCardTable::leftDragKeepsFollowingOutsideTheCard() {
     for (int Step = 1; Step <= 60; ++Step)
         Table.Move(At + QPoint(5 * Step, 2 * Step));
     Table.Release(At + QPoint(300, 120));
-    QCOMPARE(QPoint(Form.FCards[4]->Left(), Form.FCards[4]->Top()), QPoint(702, 200));
-    // A jump off every card leaves it where it is; back over it, it catches up from the last
-    // place it followed.
+    QCOMPARE(QPoint(Form.Hand().Card(4)->Left(), Form.Hand().Card(4)->Top()), QPoint(702, 200));
+    // A jump off every card slides it the whole way at once.
     const QPoint Again = Table.PictureOrigin(4) + QPoint(60, 100);
     Table.Press(Again);
-    Table.Move(Again + QPoint(-400, 0));
-    QCOMPARE(Form.FCards[4]->Left(), 702);
-    Table.Move(Again + QPoint(30, 0));
-    QCOMPARE(Form.FCards[4]->Left(), 732);
-    Table.Release(Again + QPoint(30, 0));
+    Table.Move(Again + QPoint(-400, 30));
+    QCOMPARE(QPoint(Form.Hand().Card(4)->Left(), Form.Hand().Card(4)->Top()), QPoint(302, 230));
+    Table.Release(Again + QPoint(-400, 30));
+}
+
+void TestCardTable::quickSlideKeepsTheCard() {
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    RotImg::TRotateImage* King = Form.Hand().Card(4);
+    // Grabbed 8 px inside its right edge, each step of 20 px lands off the card before the
+    // move is read: the card still follows every step and ends with the pointer.
+    const QPoint Edge(King->Left() + King->GetDrawRect().Right - 8, King->Top() + 127);
+    Table.Press(Edge);
+    QCOMPARE(Form.Hand().Picked(), 4);
+    for (int Step = 1; Step <= 8; ++Step) {
+        Table.Move(Edge + QPoint(20 * Step, 0));
+        QCOMPARE(QPoint(King->Left(), King->Top()), QPoint(402 + 20 * Step, 80));
+    }
+    Table.Release(Edge + QPoint(160, 0));
+    QCOMPARE(Form.Hand().Picked(), -1);
+    EveryCardIsFoundByItsColour(Table, 2000);
 }
 
 void TestCardTable::rightDragTurnsTheCardWithThePointer() {
@@ -303,11 +320,11 @@ void TestCardTable::rightDragTurnsTheCardWithThePointer() {
     const QPoint Middle = MiddleOf(Table, 4);
     // 50 pixels right of the middle (pointer angle 0), then 50 below it (angle pi/2).
     Table.Press(Middle + QPoint(50, 0), Qt::RightButton);
-    QCOMPARE(Form.FPicked, 4);
+    QCOMPARE(Form.Hand().Picked(), 4);
     Table.Move(Middle + QPoint(0, 50));
-    QCOMPARE(double(Form.FCards[4]->Angle()), -90.0);
+    QCOMPARE(double(Form.Hand().Card(4)->Angle()), -90.0);
     Table.Release(Middle + QPoint(0, 50), Qt::RightButton);
-    QCOMPARE(Vcl::ToQRect(Form.FCards[4]->BoundsRect()), QRect(402, 80, 254, 254));
+    QCOMPARE(Vcl::ToQRect(Form.Hand().Card(4)->BoundsRect()), QRect(402, 80, 254, 254));
     EveryCardIsFoundByItsColour(Table, 2000);
 }
 
@@ -330,8 +347,8 @@ void TestCardTable::pointerStraightAboveOrBelowTheMiddle() {
     // The move reaches the handler with the pointer on the middle's vertical; the colour
     // under the cursor is the king's.
     Table.PointerTo(Middle + QPoint(0, dy));
-    Form.RotateImage1MouseMove(Form.FCards[4], Vcl::TShiftState{Vcl::ssRight}, 127, 127 + dy);
-    QCOMPARE(double(Form.FCards[4]->Angle()), angle);
+    Form.RotateImage1MouseMove(Form.Hand().Card(4), Vcl::TShiftState{Vcl::ssRight}, 127, 127 + dy);
+    QCOMPARE(double(Form.Hand().Card(4)->Angle()), angle);
     Table.Release(Middle + QPoint(0, dy), Qt::RightButton);
 }
 
@@ -340,14 +357,14 @@ void TestCardTable::moveWithoutButtonGrabsAndNamesTheCard() {
     TForm1& Form = Table.Form();
     const QPoint OnCardTwo(330, 200);
     Table.Move(OnCardTwo);
-    QCOMPARE(Form.FPicked, 2);
-    QVERIFY(Form.FDragging);
+    QCOMPARE(Form.Hand().Picked(), 2);
+    QVERIFY(Form.Hand().Dragging());
     // The move went to card 3's control: its own coordinates, then the card seen.
     const QPoint Local = OnCardTwo - QPoint(309, 80);
     QCOMPARE(Form.StatusBar1->SimpleText(),
              QStringLiteral(" x = %1 y = %2 Carte n°3").arg(Local.x()).arg(Local.y()));
-    QCOMPARE(QPoint(Form.FCards[2]->Left(), Form.FCards[2]->Top()), QPoint(216, 80));
-    QCOMPARE(Form.FCards[2]->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(QPoint(Form.Hand().Card(2)->Left(), Form.Hand().Card(2)->Top()), QPoint(216, 80));
+    QCOMPARE(Form.Hand().Card(2)->cursor().shape(), Qt::PointingHandCursor);
 }
 
 void TestCardTable::releaseLetsTheNextMoveGrabAgain() {
@@ -355,10 +372,10 @@ void TestCardTable::releaseLetsTheNextMoveGrabAgain() {
     TForm1& Form = Table.Form();
     Table.Press(QPoint(330, 200));
     Table.Release(QPoint(330, 200));
-    QCOMPARE(Form.FPicked, -1);
+    QCOMPARE(Form.Hand().Picked(), -1);
     const QPoint OnKing = Table.PictureOrigin(4) + QPoint(100, 150);
     Table.Move(OnKing);
-    QCOMPARE(Form.FPicked, 4);
+    QCOMPARE(Form.Hand().Picked(), 4);
 }
 
 void TestCardTable::doubleClickBringsACardToTheFront() {
@@ -369,9 +386,8 @@ void TestCardTable::doubleClickBringsACardToTheFront() {
     Table.Release(OnCardTwo);
     const QObjectList Order = Form.TableSurface()->children();
     for (int Other : {0, 1, 3, 4})
-        QVERIFY(Order.indexOf(Form.FCards[2]) >
-                Order.indexOf(Form.FCards[static_cast<std::size_t>(Other)]));
-    QVERIFY(Order.indexOf(Form.RE1) > Order.indexOf(Form.FCards[2]));
+        QVERIFY(Order.indexOf(Form.Hand().Card(2)) > Order.indexOf(Form.Hand().Card(Other)));
+    QVERIFY(Order.indexOf(Form.RE1) > Order.indexOf(Form.Hand().Card(2)));
     // Card 2 now shows where card 3 covered it.
     int X = 0, Y = 0;
     Table.PointerTo(Table.PictureOrigin(2) + QPoint(120, 100));
@@ -379,8 +395,8 @@ void TestCardTable::doubleClickBringsACardToTheFront() {
     // On the bare table a double-click changes nothing.
     Table.DoubleClick(QPoint(900, 300));
     QCOMPARE(Form.TableSurface()->children(), Form.TableSurface()->children());
-    QCOMPARE(Form.TableSurface()->children().indexOf(Form.FCards[2]),
-             Order.indexOf(Form.FCards[2]));
+    QCOMPARE(Form.TableSurface()->children().indexOf(Form.Hand().Card(2)),
+             Order.indexOf(Form.Hand().Card(2)));
 }
 
 void TestCardTable::fanLaysTheDeckOutAndHidesTheHelp() {
@@ -393,13 +409,12 @@ void TestCardTable::fanLaysTheDeckOutAndHidesTheHelp() {
     const auto Check = [&] {
         const QObjectList Order = Form.TableSurface()->children();
         for (int Index = 0; Index < 5; ++Index) {
-            const RotImg::TRotateImage* Card = Form.FCards[static_cast<std::size_t>(Index)];
+            const RotImg::TRotateImage* Card = Form.Hand().Card(Index);
             const Fan::TPlace Place = Fan::Place(Centre, Index, 5);
             QCOMPARE(double(Card->Angle()), double(Place.Angle));
             QCOMPARE(QPoint(Card->Left(), Card->Top()), QPoint(Place.Left, Place.Top));
             if (Index > 0)
-                QVERIFY(Order.indexOf(Card) >
-                        Order.indexOf(Form.FCards[static_cast<std::size_t>(Index - 1)]));
+                QVERIFY(Order.indexOf(Card) > Order.indexOf(Form.Hand().Card(Index - 1)));
         }
     };
     Check();
@@ -408,7 +423,7 @@ void TestCardTable::fanLaysTheDeckOutAndHidesTheHelp() {
     Table.Press(OnKing);
     Table.Move(OnKing + QPoint(40, 10));
     Table.Release(OnKing + QPoint(40, 10));
-    Form.FCards[1]->SetAngle(77);
+    Form.Hand().Card(1)->SetAngle(77);
     Form.bJeuEnEventail->click();
     Check();
     Form.bJeuEnEventail->click();
@@ -453,7 +468,7 @@ void TestCardTable::fanIsLaidOutInTheWindowsCoordinates() {
     const Fan::TCentre Centre =
         Fan::Centre(Form.Width(), Form.Height(), Form.StatusBar1->height(), Form.Panel2->height());
     for (int Index = 0; Index < 5; ++Index) {
-        const RotImg::TRotateImage* Card = Form.FCards[static_cast<std::size_t>(Index)];
+        const RotImg::TRotateImage* Card = Form.Hand().Card(Index);
         const Fan::TPlace Place = Fan::Place(Centre, Index, 5);
         // The place reads as the fan gave it, and is where the card shows.
         QCOMPARE(QPoint(Card->Left(), Card->Top()), QPoint(Place.Left, Place.Top));
@@ -494,7 +509,8 @@ void TestCardTable::scrollingMovesEveryPlaceAndKeepsTheExtents() {
     QVERIFY(Across->isVisible() && Down->isVisible());
     const int AcrossRange = Across->maximum();
     const int DownRange = Down->maximum();
-    std::vector<Vcl::TGraphicControl*> Controls(Form.FCards.begin(), Form.FCards.end());
+    std::vector<Vcl::TGraphicControl*> Controls(Form.Hand().Cards().begin(),
+                                                Form.Hand().Cards().end());
     Controls.push_back(Form.RotateImage1);
     Controls.push_back(Form.Image1);
     std::vector<QRect> Places;
@@ -515,7 +531,7 @@ void TestCardTable::scrollingMovesEveryPlaceAndKeepsTheExtents() {
     EveryCardIsFoundByItsColour(Table, 500);
     const QPoint OnKing = Table.PictureOrigin(4) + QPoint(60, 100);
     Table.Press(OnKing);
-    QCOMPARE(Form.FPicked, 4);
+    QCOMPARE(Form.Hand().Picked(), 4);
     Table.Release(OnKing);
 
     Across->setValue(0);
@@ -576,7 +592,7 @@ void TestCardTable::inclination() {
     // Compared exactly: a tenth must arrive as its nearest float, not as the nearer double.
     for (int Index = 0; Index < 5; ++Index) {
         const long double Want = Index == card ? angle : 0.0;
-        const long double Got = Form.FCards[static_cast<std::size_t>(Index)]->Angle();
+        const long double Got = Form.Hand().Card(Index)->Angle();
         QVERIFY2(Got == Want, qPrintable(QStringLiteral("card %1 at %2, expected %3")
                                              .arg(Index)
                                              .arg(double(Got), 0, 'g', 17)
@@ -591,12 +607,12 @@ void TestCardTable::inclinationUnderACommaLocale() {
     Form.edNumCarte->setText(QStringLiteral("3"));
     Form.edInclinaison->setText(QStringLiteral("45,5"));
     Table.Enter(Form.edInclinaison);
-    QCOMPARE(double(Form.FCards[2]->Angle()), 45.5);
+    QCOMPARE(double(Form.Hand().Card(2)->Angle()), 45.5);
     Form.edInclinaison->setText(QStringLiteral("45.5"));
     const TErrorBox Box = ExpectErrorBox([&] { Table.Enter(Form.edInclinaison); });
     QCOMPARE(Box.Text,
              QStringLiteral("'45.5' n'est pas une valeur en virgule flottante correcte."));
-    QCOMPARE(double(Form.FCards[2]->Angle()), 45.5);
+    QCOMPARE(double(Form.Hand().Card(2)->Angle()), 45.5);
     QLocale::setDefault(QLocale::c());
 }
 
@@ -666,10 +682,10 @@ void TestCardTable::badInclinationShowsTheErrorAndChangesNothing() {
     Form.edInclinaison->setText(degrees);
     const TErrorBox Box = ExpectErrorBox([&] { Table.Enter(Form.edNumCarte); });
     QCOMPARE(Box.Text, message);
-    for (const RotImg::TRotateImage* Card : Form.FCards) {
+    for (const RotImg::TRotateImage* Card : Form.Hand().Cards()) {
         QCOMPARE(double(Card->Angle()), 0.0);
     }
-    QCOMPARE(int(Form.FCards.size()), 5);
+    QCOMPARE(int(Form.Hand().Cards().size()), 5);
 }
 
 // A hundred thousand characters pasted into the angle box (which keeps 32 767 of them): the
@@ -709,7 +725,7 @@ void TestCardTable::aLongPastedAngleShowsTheWholeSentence() {
                             .arg(WidestWord)
                             .arg(LabelWidth)));
     QVERIFY(BoxWidth <= Form.screen()->availableGeometry().width());
-    QCOMPARE(double(Form.FCards[2]->Angle()), 0.0);
+    QCOMPARE(double(Form.Hand().Card(2)->Angle()), 0.0);
 }
 
 void TestCardTable::helpTogglesAndTogglesBack() {
@@ -726,7 +742,7 @@ void TestCardTable::turnedCardsAreStillFoundByColour() {
     TForm1& Form = Table.Form();
     const double Angles[] = {30, -123.4, 90, 7.5, 270};
     for (int Index = 0; Index < 5; ++Index)
-        Form.FCards[static_cast<std::size_t>(Index)]->SetAngle(Angles[Index]);
+        Form.Hand().Card(Index)->SetAngle(Angles[Index]);
     EveryCardIsFoundByItsColour(Table, 1000);
 }
 
@@ -747,13 +763,13 @@ void TestCardTable::cardsFollowTheScreensDensity() {
     QCOMPARE(Form.CardsRatio(), Own);
     const double Angles[] = {30, -123.4, 0, 37.5, 90};
     for (int Index = 0; Index < 5; ++Index)
-        Form.FCards[static_cast<std::size_t>(Index)]->SetAngle(Angles[Index]);
-    Form.FCards[1]->SetLeft(Form.FCards[1]->Left() + 17);
-    Form.FCards[1]->SetTop(Form.FCards[1]->Top() + 9);
-    Form.FCards[0]->BringToFront();
+        Form.Hand().Card(Index)->SetAngle(Angles[Index]);
+    Form.Hand().Card(1)->SetLeft(Form.Hand().Card(1)->Left() + 17);
+    Form.Hand().Card(1)->SetTop(Form.Hand().Card(1)->Top() + 9);
+    Form.Hand().Card(0)->BringToFront();
     const auto Laid = [&Form] {
         QList<QPair<QRect, double>> Cards;
-        for (RotImg::TRotateImage* Card : Form.FCards)
+        for (RotImg::TRotateImage* Card : Form.Hand().Cards())
             Cards.append({Vcl::ToQRect(Card->BoundsRect()), double(Card->Angle())});
         return qMakePair(Cards, Form.TableSurface()->children());
     };
@@ -762,7 +778,7 @@ void TestCardTable::cardsFollowTheScreensDensity() {
     Form.FollowScreenRatio(ratio);
     QCOMPARE(Form.CardsRatio(), ratio);
     QCOMPARE(Laid(), Before);
-    for (RotImg::TRotateImage* Card : Form.FCards) {
+    for (RotImg::TRotateImage* Card : Form.Hand().Cards()) {
         QCOMPARE(Card->PictureRatio(), ratio);
         QCOMPARE(Card->Picture()->Width(), int(std::lround(139 * ratio)));
         QCOMPARE(Card->Picture()->Height(), int(std::lround(213 * ratio)));
@@ -775,7 +791,7 @@ void TestCardTable::cardsFollowTheScreensDensity() {
     // Its own screen's next paint brings the window back to that screen's density.
     QTRY_COMPARE(Form.CardsRatio(), Own);
     QCOMPARE(Laid(), Before);
-    for (RotImg::TRotateImage* Card : Form.FCards)
+    for (RotImg::TRotateImage* Card : Form.Hand().Cards())
         QCOMPARE(Card->PictureRatio(), std::max<qreal>(Own, 1));
     EveryCardIsFoundByItsColour(Table, 1000);
 }

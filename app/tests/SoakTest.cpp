@@ -197,7 +197,7 @@ private:
         if (Kind < 6) {
             At = FLast + QPoint(Between(-25, 25), Between(-25, 25));
         } else if (Kind < 8) {
-            const RotImg::TRotateImage* Card = Form().FCards[static_cast<std::size_t>(Below(5))];
+            const RotImg::TRotateImage* Card = Form().Hand().Card(Below(5));
             At = Card->mapTo(&Form(), QPoint(Below(Card->width()), Below(Card->height())));
         } else {
             At = QPoint(Below(Form().width()), Below(Form().height()));
@@ -319,16 +319,16 @@ private:
 
 // What must hold after any action; empty when it does.
 QString Broken(TForm1& Form, const std::array<QPointer<RotImg::TRotateImage>, 5>& Cards) {
-    if (Form.FCardCount != 5)
-        return QStringLiteral("the table holds %1 cards").arg(Form.FCardCount);
-    if (Form.FPicked < -1 || Form.FPicked > Form.FCardCount - 1)
-        return QStringLiteral("the picked card is %1").arg(Form.FPicked);
-    if (Form.FHover < -1 || Form.FHover > Form.FCardCount - 1)
-        return QStringLiteral("the card under the pointer is %1").arg(Form.FHover);
-    if (Form.FCards.size() != Cards.size())
-        return QStringLiteral("the table lists %1 card controls").arg(Form.FCards.size());
+    if (Form.Hand().Count() != 5)
+        return QStringLiteral("the table holds %1 cards").arg(Form.Hand().Count());
+    if (Form.Hand().Picked() < -1 || Form.Hand().Picked() > Form.Hand().Count() - 1)
+        return QStringLiteral("the picked card is %1").arg(Form.Hand().Picked());
+    if (Form.Hand().Hover() < -1 || Form.Hand().Hover() > Form.Hand().Count() - 1)
+        return QStringLiteral("the card under the pointer is %1").arg(Form.Hand().Hover());
+    if (Form.Hand().Cards().size() != Cards.size())
+        return QStringLiteral("the table lists %1 card controls").arg(Form.Hand().Cards().size());
     for (std::size_t Index = 0; Index < Cards.size(); ++Index) {
-        if (Cards[Index].isNull() || Form.FCards[Index] != Cards[Index].data())
+        if (Cards[Index].isNull() || Form.Hand().Cards()[Index] != Cards[Index].data())
             return QStringLiteral("card %1 is gone").arg(Index);
         if (Cards[Index]->parentWidget() != Form.TableSurface())
             return QStringLiteral("card %1 left the table").arg(Index);
@@ -350,12 +350,19 @@ void ForgetTheTyping(TForm1& Form) {
 // every card is described as it is.
 QString StaleDescription(TForm1& Form) {
     const QObjectList Stack = Form.TableSurface()->children();
-    for (int Index = 0; Index < Form.FCardCount; ++Index) {
-        RotImg::TRotateImage* Card = Form.FCards[static_cast<std::size_t>(Index)];
+    for (int Index = 0; Index < Form.Hand().Count(); ++Index) {
+        RotImg::TRotateImage* Card = Form.Hand().Card(Index);
         int Above = 0;
         for (qsizetype At = Stack.indexOf(Card) + 1; At < Stack.size(); ++At)
-            Above += std::count(Form.FCards.begin(), Form.FCards.end(), Stack[At]) > 0 ? 1 : 0;
-        const QString Said = Card->accessibleDescription();
+            Above +=
+                std::count(Form.Hand().Cards().begin(), Form.Hand().Cards().end(), Stack[At]) > 0
+                    ? 1
+                    : 0;
+        // Its state, then how a hand acts on it.
+        const QString Described = Card->accessibleDescription();
+        const QString Tail = QStringLiteral(". ") + CardUsage;
+        const QString Said =
+            Described.endsWith(Tail) ? Described.chopped(Tail.size()) : Described + Tail;
         const QString Place = QStringLiteral("Inclinée à %1 degrés, en x = %2 y = %3, ")
                                   .arg(AngleText(Card->Angle()))
                                   .arg(Card->Left())
@@ -385,7 +392,7 @@ struct TCardState {
 std::array<TCardState, 5> StateOf(TForm1& Form) {
     std::array<TCardState, 5> State{};
     for (std::size_t Index = 0; Index < State.size(); ++Index) {
-        const RotImg::TRotateImage* Card = Form.FCards[Index];
+        const RotImg::TRotateImage* Card = Form.Hand().Cards()[Index];
         State[Index] = {Card->Left(), Card->Top(), Card->Angle()};
     }
     return State;
@@ -407,7 +414,7 @@ void TestSoak::randomUseKeepsEveryCard() {
     TForm1& Form = Table.Form();
     std::array<QPointer<RotImg::TRotateImage>, 5> Cards;
     for (std::size_t Index = 0; Index < Cards.size(); ++Index)
-        Cards[Index] = Form.FCards[Index];
+        Cards[Index] = Form.Hand().Cards()[Index];
 
     const bool Accessible = qEnvironmentVariableIntValue("SOAK_ACCESSIBLE") != 0;
     std::unique_ptr<TAccessibilityProbe> Reader;

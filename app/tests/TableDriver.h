@@ -78,7 +78,7 @@ public:
     // The top-left corner of card Index's picture in window coordinates, when upright. A
     // card's place is its place in the client area, the table scrolled or not.
     QPoint PictureOrigin(int Index) {
-        RotImg::TRotateImage* Card = FForm->FCards[static_cast<std::size_t>(Index)];
+        RotImg::TRotateImage* Card = FForm->Hand().Card(Index);
         const Vcl::TRect Drawn = Card->GetDrawRect();
         return {Card->Left() + Drawn.Left, Card->Top() + Drawn.Top};
     }
@@ -108,7 +108,7 @@ inline void EveryCardIsFoundByItsColour(TForm1& Form, const QImage& Shown, int M
     for (const QScrollBar* Bar : Form.findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly))
         if (Bar->isVisible())
             Covered += Bar->geometry();
-    std::vector<int> Found(static_cast<std::size_t>(Form.FCardCount), 0);
+    std::vector<int> Found(static_cast<std::size_t>(Form.Hand().Count()), 0);
     // On a denser screen every device pixel of a logical pixel must carry the key.
     const qreal Ratio = Shown.devicePixelRatio();
     const int Width = Shown.width();
@@ -123,8 +123,8 @@ inline void EveryCardIsFoundByItsColour(TForm1& Form, const QImage& Shown, int M
             for (int x = Inside.left(); x <= Inside.right(); ++x)
                 Holders[static_cast<std::size_t>(y) * Width + x] |= Bit;
     };
-    for (int Index = 0; Index < Form.FCardCount && Index < 32; ++Index) {
-        RotImg::TRotateImage* Card = Form.FCards[static_cast<std::size_t>(Index)];
+    for (int Index = 0; Index < Form.Hand().Count() && Index < 32; ++Index) {
+        RotImg::TRotateImage* Card = Form.Hand().Card(Index);
         const std::uint32_t Bit = 1u << Index;
         if (Card->PictureRatio() == Ratio) {
             const Vcl::TRect Drawn = Card->GetDrawRect();
@@ -150,7 +150,7 @@ inline void EveryCardIsFoundByItsColour(TForm1& Form, const QImage& Shown, int M
         const auto* Row = reinterpret_cast<const QRgb*>(Shown.constScanLine(DeviceY));
         for (int DeviceX = 0; DeviceX < Width; ++DeviceX) {
             const int Card = Decoded(Row[DeviceX]);
-            if (Card < 0 || Card >= Form.FCardCount)
+            if (Card < 0 || Card >= Form.Hand().Count())
                 continue;
             const QPoint Unit(static_cast<int>(DeviceX / Ratio), static_cast<int>(DeviceY / Ratio));
             if (!TableArea.contains(Unit) || Covered.contains(Unit))
@@ -166,7 +166,7 @@ inline void EveryCardIsFoundByItsColour(TForm1& Form, const QImage& Shown, int M
             ++Found[static_cast<std::size_t>(Card)];
         }
     }
-    for (int Card = 0; Card < Form.FCardCount; ++Card) {
+    for (int Card = 0; Card < Form.Hand().Count(); ++Card) {
         const int Pixels = static_cast<int>(Found[static_cast<std::size_t>(Card)] / Ratio / Ratio);
         QVERIFY2(
             Pixels >= MinimumPixels,

@@ -21,7 +21,7 @@ private slots:
     void topBarReadsInOrder();
     void helpTextHasItsNineLines();
     void templateIsHiddenAtItsAutomaticSize();
-    void tabCyclesThroughTheEditsAndTheHelp();
+    void tabCyclesThroughTheEditsTheHelpAndTheCards();
     void bothEditsOfferTheirKeysToTheSameHandler();
     void focusByAClickSelectsUnlessLeft_data();
     void focusByAClickSelectsUnlessLeft();
@@ -191,30 +191,49 @@ void TestMainWindow::templateIsHiddenAtItsAutomaticSize() {
     QCOMPARE(Vcl::ToQRect(Table.Form().Image1->BoundsRect()), QRect(40, 424, 109, 93));
 }
 
-void TestMainWindow::tabCyclesThroughTheEditsAndTheHelp() {
+void TestMainWindow::tabCyclesThroughTheEditsTheHelpAndTheCards() {
     TTableDriver Table;
     TForm1& Form = Table.Form();
     const auto Tab = [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); };
+    const auto BackTab = [&] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    };
+    const auto Card = [&](int Index) { return static_cast<QWidget*>(Form.Hand().Card(Index)); };
     Tab();
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.edNumCarte));
     QCOMPARE(Form.edNumCarte->selectedText(), QStringLiteral("8"));
     Tab();
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.RE1));
     QVERIFY(!Form.RE1->textCursor().hasSelection());
+    for (int Index = 0; Index < 5; ++Index) {
+        Tab();
+        QCOMPARE(QApplication::focusWidget(), Card(Index));
+        QCOMPARE(Form.Hand().Focused(), Index);
+    }
     Tab();
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.edInclinaison));
     QCOMPARE(Form.edInclinaison->selectedText(), QStringLiteral("30"));
-    QTest::keyClick(Form.edInclinaison, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(Form.Hand().Focused(), -1);
+    BackTab();
+    QCOMPARE(QApplication::focusWidget(), Card(4));
+    for (int Index = 3; Index >= 0; --Index) {
+        BackTab();
+        QCOMPARE(QApplication::focusWidget(), Card(Index));
+    }
+    BackTab();
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.RE1));
-    QTest::keyClick(Form.RE1, Qt::Key_Tab);
+    Tab();
 
-    Form.bAide->click(); // hides the help
+    // With the help hidden, the last box leads to the first card, and back.
+    Form.bAide->click();
     QVERIFY(!Form.RE1->isVisible());
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.edInclinaison));
+    Form.edInclinaison->setFocus(Qt::OtherFocusReason);
     Tab();
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.edNumCarte));
     Tab();
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.edInclinaison));
+    QCOMPARE(QApplication::focusWidget(), Card(0));
+    BackTab();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.edNumCarte));
 }
 
 void TestMainWindow::bothEditsOfferTheirKeysToTheSameHandler() {
@@ -238,10 +257,10 @@ void TestMainWindow::bothEditsOfferTheirKeysToTheSameHandler() {
     Form.edNumCarte->setText(QStringLiteral("2"));
     Form.edInclinaison->setText(QStringLiteral("15"));
     Table.Enter(Form.edNumCarte);
-    QCOMPARE(double(Form.FCards[1]->Angle()), 15.0);
+    QCOMPARE(double(Form.Hand().Card(1)->Angle()), 15.0);
     Form.edInclinaison->setText(QStringLiteral("25"));
     Table.Enter(Form.edInclinaison);
-    QCOMPARE(double(Form.FCards[1]->Angle()), 25.0);
+    QCOMPARE(double(Form.Hand().Card(1)->Angle()), 25.0);
 }
 
 void TestMainWindow::focusByAClickSelectsUnlessLeft_data() {
@@ -309,7 +328,9 @@ void TestMainWindow::builtInTextsReadFrench_data() {
                                   QStringLiteral("Tout sélectionner")};
     QTest::newRow("menu of the card number") << "edNumCarte" << EditMenu;
     QTest::newRow("menu of the angle") << "edInclinaison" << EditMenu;
-    QTest::newRow("menu of the help text") << "RE1" << EditMenu;
+    // The help is there to be read: its menu copies and selects, and offers nothing else.
+    QTest::newRow("menu of the help text")
+        << "RE1" << QStringList{QStringLiteral("Copier"), QStringLiteral("Tout sélectionner")};
     QTest::newRow("menu of the help text's scroll bar")
         << "RE1 scroll bar"
         << QStringList{QStringLiteral("Défiler jusqu'ici"),
@@ -365,7 +386,7 @@ void TestMainWindow::resizingMovesOnlyTheBars() {
     QCOMPARE(Form.RE1->geometry(), Help);
     QCOMPARE(Vcl::ToQRect(Form.RotateImage1->BoundsRect()), Template);
     QCOMPARE(Vcl::ToQRect(Form.Image1->BoundsRect()), Image);
-    QCOMPARE(Form.FCards[4]->Left(), 402);
+    QCOMPARE(Form.Hand().Card(4)->Left(), 402);
     QCOMPARE(Table.Shown().pixel(1150, 650), qRgb(0, 128, 128));
 }
 
@@ -398,7 +419,7 @@ void TestMainWindow::shrinkingBringsUpScrollBars() {
     // The scroll ends with the bar, and every control is back at its place.
     QCOMPARE(Form.TableSurface()->ScrollPosition(), QPoint(0, 0));
     QCOMPARE(Form.RE1->pos(), QPoint(324, 388));
-    QCOMPARE(Form.FCards[4]->Top(), 80);
+    QCOMPARE(Form.Hand().Card(4)->Top(), 80);
 }
 
 void TestMainWindow::failingHandlerShowsTheErrorBoxAndGoesOn() {
@@ -413,7 +434,7 @@ void TestMainWindow::failingHandlerShowsTheErrorBoxAndGoesOn() {
     // The program goes on: the next command works.
     Form.edNumCarte->setText(QStringLiteral("1"));
     Table.Enter(Form.edNumCarte);
-    QCOMPARE(double(Form.FCards[0]->Angle()), 30.0);
+    QCOMPARE(double(Form.Hand().Card(0)->Angle()), 30.0);
 }
 
 void TestMainWindow::errorBoxText_data() {
