@@ -37,12 +37,22 @@ QIcon ProgramIcon();
 // The help glyph drawn finer for denser screens, coarsest first.
 std::vector<QPixmap> FinerHelpGlyphs();
 
+// The help glyph for a screen of device pixel ratio Ratio between the scales it is drawn at,
+// made as a card's picture is (GetBitmap), with Ratio as its device pixel ratio; none where the
+// glyph is drawn for that ratio or the ratio is 1 or less.
+QPixmap HelpGlyphAt(qreal Ratio);
+
+// Drawing brought to Grid by nearest-neighbour copying that keeps its outermost rows and
+// columns: the first and the last pixel each way are the drawing's first and last, the rest
+// evenly between. Every pixel is one of the drawing's. 32-bit.
+QImage CopiedToGrid(const QImage& Drawing, QSize Grid);
+
 // Picture Index as a card is built from it on a screen of device pixel ratio Ratio. Up to 1 it
 // is the plain deck's picture as the image list gives it. Above, it is the drawing of the
 // smallest scale that reaches Ratio (the finest drawing when none does), brought to the screen's
-// grid of Ratio times the card's size, to the nearest pixel, by a nearest-neighbour step that
-// only copies pixels: every pixel is one the deck drew, so the colour key reads it as it reads
-// the plain picture. The bitmap's device pixel ratio is then Ratio.
+// grid of Ratio times the card's size, to the nearest pixel, by CopiedToGrid: every pixel is one
+// the deck drew, so the colour key reads it as it reads the plain picture. The bitmap's device
+// pixel ratio is then Ratio.
 void GetBitmap(const Vcl::TImageList& Plain, const std::vector<TFinerDeck>& Finer, int Index,
                qreal Ratio, Vcl::TBitmap& Bitmap);
 

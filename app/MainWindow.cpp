@@ -195,6 +195,7 @@ void TForm1::FormCreate(Vcl::TObject*) {
     const int Spacing = static_cast<int>(std::lrint(ImageList1->Width() * 2.0L / 3.0L));
     // Built for the screen the window opens on; a move to another screen builds them again.
     FCardsRatio = devicePixelRatioF();
+    bAide->AddFinerGlyph(Deck::HelpGlyphAt(FCardsRatio));
     for (int Index = 0; Index < FCardCount; ++Index) {
         auto* Card = new RotImg::TRotateImage(this);
         FCards[static_cast<std::size_t>(Index)] = Card;
@@ -236,6 +237,7 @@ void TForm1::FollowScreenRatio(qreal Ratio) {
         return;
     }
     FCardsRatio = Ratio;
+    bAide->AddFinerGlyph(Deck::HelpGlyphAt(Ratio));
     // A new picture leaves a card's place, angle and order as they are.
     for (int Index = 0; Index < FCardCount; ++Index) {
         Vcl::TBitmap Picture;

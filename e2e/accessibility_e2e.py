@@ -30,7 +30,9 @@ WAIT = 15.0
 class AccessibilityBus:
     """A D-Bus session of the scenario's own. The desktop's accessibility bus and its registry
     are started by the session itself, on the first request for them, as on a desktop; their
-    sockets go in a private runtime folder, away from any other session's."""
+    sockets, and the session's own, go in a private runtime folder, away from any other
+    session's, and go with it however the harness ends (a socket the bus makes in /tmp by
+    itself outlives the bus)."""
 
     def __init__(self, log_dir):
         self.log_dir = log_dir
@@ -50,7 +52,8 @@ class AccessibilityBus:
         try:
             try:
                 self.daemon = start_logged(
-                    [daemon, "--session", "--nofork", f"--print-address={write_end}"],
+                    [daemon, "--session", "--nofork", f"--print-address={write_end}",
+                     f"--address=unix:path={self.socket()}"],
                     os.path.join(self.log_dir, "dbus.log"), pass_fds=(write_end,), env=env,
                     start_new_session=True)
             finally:
@@ -79,6 +82,10 @@ class AccessibilityBus:
             self._reaper.done()
             self._reaper = None
         return False
+
+    def socket(self):
+        """Where the session listens."""
+        return os.path.join(self.runtime, "bus")
 
     def environment(self):
         return {"DBUS_SESSION_BUS_ADDRESS": self.address, "XDG_RUNTIME_DIR": self.runtime}

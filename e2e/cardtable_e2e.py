@@ -1079,11 +1079,134 @@ def incline_king(table, screen, angle):
     return table.changed(screen, f"king-at-{angle:g}", "Enter inclines the card")
 
 
+def is_outline(colour):
+    """The grey of a card's outline: no colour the key gives a card, nor the table's."""
+    r, g, b = colour >> 16, (colour >> 8) & 0xFF, colour & 0xFF
+    return r == g == b and 64 <= r <= 203
+
+
+def check_outlines(table, device):
+    """At rest every side of every card that no other card covers (top, bottom and left of
+    each, the right of the king) shows the card's grey outline along its whole length, clear of
+    the rounded corners, within a device pixel of where the side lies exactly."""
+    scale = table.session.scale
+    (ox, oy), (ux, uy) = device_origin(table.session)
+
+    def device_x(unit):
+        return ox + (table.origin[0] + unit - ux) * scale
+
+    def device_y(unit):
+        return oy + (table.origin[1] + unit - uy) * scale
+
+    def lost(edge, start, end, across):
+        """How many device pixels along a side see no outline near it."""
+        band = range(math.floor(edge) - 1, math.floor(edge) + 2)
+        return sum(1 for along in range(math.ceil(start), math.floor(end))
+                   if not any(is_outline(device.at(along, o) if across else device.at(o, along))
+                              for o in band))
+
+    missing = []
+    for index in range(CARD_COUNT):
+        left = 30 + 93 * index + PICTURE_IN_SQUARE[0]
+        top = 80 + PICTURE_IN_SQUARE[1]
+        right = left + PICTURE[0] if index == KING else left + 93
+        sides = {"top": lost(device_y(top), device_x(left + 10), device_x(right - 10), True),
+                 "bottom": lost(device_y(top + PICTURE[1] - 1), device_x(left + 10),
+                                device_x(right - 10), True),
+                 "left": lost(device_x(left), device_y(top + 10),
+                              device_y(top + PICTURE[1] - 10), False)}
+        if index == KING:
+            sides["right"] = lost(device_x(left + PICTURE[0] - 1), device_y(top + 10),
+                                  device_y(top + PICTURE[1] - 10), False)
+        missing += [f"card {index + 1} {side}: {count} px" for side, count in sides.items()
+                    if count]
+    require(not missing, f"every uncovered side of every card shows its outline at scale "
+            f"{scale:g}", "outline pixels all along each side", ", ".join(missing))
+
+
+PICTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources")
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+
+
+def drawn_pixels(path):
+    """A drawing of the program's own, pixel by pixel as 0xAARRGGBB."""
+    from PIL import Image  # only the checks that compare with the drawings need it
+    with Image.open(path) as picture:
+        rgba = picture.convert("RGBA")
+        return rgba.size, [(a << 24) | (r << 16) | (g << 8) | b for r, g, b, a in rgba.getdata()]
+
+
+def check_window_icon(table):
+    """The window offers the window manager its icon at the sizes drawn, each exactly as
+    drawn, never one rescaled from another; between whole scales every drawn size."""
+    scale = table.session.scale
+    offered = table.session.properties.icons(table.window)
+    drawn = {size: drawn_pixels(os.path.join(PICTURES, "icons", f"cardtable-{size}.png"))[1]
+             for size in ICON_SIZES}
+    sizes = sorted({(w, h) for w, h, _ in offered})
+    require(offered and all(w == h and w in drawn for w, h, _ in offered),
+            f"the window's icons at scale {scale:g} are of the drawn sizes",
+            f"among {', '.join(map(str, ICON_SIZES))} px", sizes)
+    # Where a pixel is not fully opaque, its colour is only as exact as the alpha allows.
+    wrong = [w for w, _, pixels in offered
+             if any(p != d if d >> 24 == 0xFF else p >> 24 != d >> 24
+                    for p, d in zip(pixels, drawn[w]))]
+    require(not wrong, f"each icon offered at scale {scale:g} is its drawing, pixel for pixel",
+            "every pixel as drawn", f"rescaled or changed: {wrong} px")
+    if scale != int(scale):
+        require(sizes == [(v, v) for v in ICON_SIZES],
+                f"between whole scales ({scale:g}) every drawn size is offered",
+                ", ".join(map(str, ICON_SIZES)), sizes)
+
+
+HELP_GLYPH = (341, 9, 18, 18)  # inside the help button, where the style lays its glyph
+
+
+def check_help_glyph(table, device):
+    """The help button's glyph is copied from a drawing, never smoothed: every pixel of it
+    that is not the button's face is one of the drawing's colours."""
+    scale = table.session.scale
+    (ox, oy), (ux, uy) = device_origin(table.session)
+    colours = set()
+    for name in ("help.png", "help@2x.png", "help@3x.png"):
+        colours.update(p & 0xFFFFFF for p in
+                       drawn_pixels(os.path.join(PICTURES, "pictures", name))[1])
+    # A device pixel in from each side of the glyph's place, wherever it falls between pixels.
+    x, y, width, height = HELP_GLYPH
+    left = math.ceil(ox + (table.origin[0] + x - ux) * scale) + 1
+    top = math.ceil(oy + (table.origin[1] + y - uy) * scale) + 1
+    right = math.floor(ox + (table.origin[0] + x + width - ux) * scale) - 1
+    bottom = math.floor(oy + (table.origin[1] + y + height - uy) * scale) - 1
+    # The face is one colour a row, the commonest along the button's row.
+    bx, _, bw, _ = HELP_BUTTON
+    button = range(math.ceil(ox + (table.origin[0] + bx - ux) * scale),
+                   math.floor(ox + (table.origin[0] + bx + bw - ux) * scale))
+    glyph = []
+    for row in range(top, bottom):
+        along = [device.at(column, row) for column in button]
+        face = max(set(along), key=along.count)
+        glyph += [p for p in (device.at(column, row) for column in range(left, right))
+                  if p != face]
+    foreign = {p for p in glyph if p not in colours}
+    least = (right - left) * (bottom - top) // 3
+    require(len(glyph) >= least and not foreign,
+            f"the help glyph at scale {scale:g} shows only its drawing's colours",
+            f"only the drawing's colours, on at least {least} px",
+            f"{len(glyph)} px, {len(set(glyph))} colours, {len(foreign)} not drawn")
+
+
 def scenario_dense_start(table, screen):
-    """On a denser screen every card is found by its colour key, and inside the king detail
-    finer than a unit shows, at rest and turned by 37.5° about its middle."""
+    """On a denser screen every card is found by its colour key, its outline shows on every
+    side no other card covers, and inside the king detail finer than a unit shows, at rest and
+    turned by 37.5° about its middle."""
     check_start(table, screen)
     device = table.keep(table.session.grab_device(), "device-pixels")
+    if not getattr(table.session, "resamples", False):
+        # What the compositor shows is its own resampling of the program's pixels.
+        check_outlines(table, device)
+        check_help_glyph(table, device)
+    if hasattr(table.session, "properties"):
+        check_window_icon(table)
     check_finer_detail(table, device, table.session.units(device), 0)
     after = incline_king(table, screen, 37.5)
     check_king_inclined(table, after, 37.5)

@@ -382,11 +382,11 @@ class XProperties:
         self._x11.XSync(self._connection, 0)
         return status if not self._failed else 0
 
-    def _read(self, window, name, item_bits, convert):
+    def _read(self, window, name, item_bits, convert, length=1024):
         kind, bits, count, rest = (ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(),
                                    ctypes.c_ulong())
         data = ctypes.c_void_p()
-        status = self._call(self._x11.XGetWindowProperty, window, self.atom(name), 0, 1024, 0,
+        status = self._call(self._x11.XGetWindowProperty, window, self.atom(name), 0, length, 0,
                             0, ctypes.byref(kind), ctypes.byref(bits), ctypes.byref(count),
                             ctypes.byref(rest), ctypes.byref(data))
         try:
@@ -397,12 +397,23 @@ class XProperties:
             if data.value:
                 self._x11.XFree(data)
 
-    def values(self, window, name):
-        """A property of 32-bit items (cardinals, windows, atoms) as a list; None when the
-        window does not carry it."""
+    def values(self, window, name, length=1024):
+        """A property of 32-bit items (cardinals, windows, atoms) as a list, its first length
+        items; None when the window does not carry it."""
         # Xlib hands out 32-bit items as C longs.
         return self._read(window, name, 32, lambda address, count: list(
-            (ctypes.c_long * count).from_address(address)) if count else [])
+            (ctypes.c_long * count).from_address(address)) if count else [], length)
+
+    def icons(self, window):
+        """The window's icons as it offers them to a window manager (_NET_WM_ICON): a list of
+        (width, height, pixels), each pixel 0xAARRGGBB."""
+        items = self.values(window, "_NET_WM_ICON", 1 << 20) or []
+        icons = []
+        while len(items) >= 2:
+            width, height = items[0], items[1]
+            icons.append((width, height, [v & 0xFFFFFFFF for v in items[2:2 + width * height]]))
+            items = items[2 + width * height:]
+        return icons
 
     def text(self, window, name):
         return self._read(window, name, 8, lambda address, count: ctypes.string_at(

@@ -36,6 +36,12 @@ bool HoldsBlueGreenRedX(QImage::Format Format) {
            Format == QImage::Format_ARGB32_Premultiplied;
 }
 
+// A paint surface holds its device pixel ratio in steps of 1/65536, so a ratio such as 1.1 comes
+// back from it a few millionths short.
+bool AtTheSameDensity(qreal Surface, qreal Picture) {
+    return std::abs(Surface - Picture) <= 2.0 / 65536;
+}
+
 // A bitmap drawn for a denser screen carries its device pixels per unit; anything else is at 1.
 qreal DevicePixelRatioOf(const Vcl::TBitmap& Source) {
     return std::max<qreal>(Source.Handle().devicePixelRatio(), 1);
@@ -567,6 +573,13 @@ const QRegion& TRotateImage::DeviceOutline() {
         const int H = FSource != nullptr ? FSource->Height() : 0;
         const int RW = FRotated->Width();
         const int RH = FRotated->Height();
+        if (FAngle == 0) {
+            // At rest the turned bitmap is the picture itself, all of it shown, outline
+            // included: corners traced about a middle that falls between two pixels would
+            // leave out the last row or column of a side of an even number of pixels.
+            FDeviceOutline = QRegion(0, 0, RW, RH);
+            return *FDeviceOutline;
+        }
         TPoint Corners[4] = {{0, 0}, {W, 0}, {W, H}, {0, H}};
         RotatePoints(Corners, 3, FAngle, W, H, RW, RH);
         Vcl::TPoint Outline[4];
@@ -638,15 +651,22 @@ void TRotateImage::Paint() {
     const bool AtTheScreensDensity = FRatio > 1 && !FRotated->Empty() && !FRotated->Transparent() &&
                                      R.Width() == TurnedSize().width() &&
                                      R.Height() == TurnedSize().height() &&
-                                     qFuzzyCompare(Canvas.DeviceScale(), FRatio);
+                                     AtTheSameDensity(Canvas.DeviceScale(), FRatio);
     // On a screen of the picture's own density, every pixel of the turned bitmap on one pixel
     // of the screen, inside the outline traced at that density.
     const Vcl::TIcon* Dense = AtTheScreensDensity ? OutlinedBitmap(DeviceOutline()) : nullptr;
     if (Dense != nullptr) {
         // A picture whose size at the screen's density falls between whole pixels shows within
-        // the pixels its rectangle covers, never over what lies beside it.
-        Canvas.DrawDevicePixels(Canvas.DevicePixel(R.Left, R.Top), Dense->Image(),
-                                Canvas.DevicePixelsInside(R));
+        // the pixels its rectangle covers, never over what lies beside it; at rest it shows
+        // whole, its outermost rows and columns too, where its rectangle covers one pixel less
+        // than it has, still within the control.
+        const QPoint At = Canvas.DevicePixel(R.Left, R.Top);
+        QRect Within = Canvas.DevicePixelsInside(R);
+        if (FAngle == 0) {
+            Within = (Within | QRect(At, Dense->Image().size())) &
+                     Canvas.DevicePixelsInside(Vcl::TRect{0, 0, Width(), Height()});
+        }
+        Canvas.DrawDevicePixels(At, Dense->Image(), Within);
     } else if (!FRotated->Empty()) {
         const bool AtItsOwnSize =
             R.Width() == FRotated->Width() && R.Height() == FRotated->Height();

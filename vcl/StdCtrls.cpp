@@ -84,7 +84,9 @@ void TSpeedButton::AddFinerGlyph(const QPixmap& Value) {
         return;
     }
     QPixmap Finer = MaskedGlyph(Value);
-    Finer.setDevicePixelRatio(static_cast<qreal>(Value.width()) / FGlyph.width());
+    if (Value.devicePixelRatio() == 1) {
+        Finer.setDevicePixelRatio(static_cast<qreal>(Value.width()) / FGlyph.width());
+    }
     FIcon.addPixmap(Finer);
     setIcon(FIcon);
 }

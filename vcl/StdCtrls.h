@@ -56,7 +56,8 @@ public:
     QPixmap Glyph() const { return FGlyph; }
     void SetGlyph(const QPixmap& Value);
     // The same glyph drawn finer, shown on screens of the density its size gives: twice the
-    // glyph's pixels each way for a ratio of 2. Masked as the glyph is.
+    // glyph's pixels each way for a ratio of 2; a glyph that carries a device pixel ratio of
+    // its own is shown at that one. Masked as the glyph is.
     void AddFinerGlyph(const QPixmap& Value);
 
 private:

@@ -65,6 +65,8 @@ private slots:
     void turnedCardsAreStillFoundByColour();
     void cardsFollowTheScreensDensity_data();
     void cardsFollowTheScreensDensity();
+    void everySideShowsItsOutlineAtAnyDensity_data();
+    void everySideShowsItsOutlineAtAnyDensity();
 };
 
 void TestCardTable::cardsLieInARow() {
@@ -794,6 +796,75 @@ void TestCardTable::cardsFollowTheScreensDensity() {
     for (RotImg::TRotateImage* Card : Form.Hand().Cards())
         QCOMPARE(Card->PictureRatio(), std::max<qreal>(Own, 1));
     EveryCardIsFoundByItsColour(Table, 1000);
+}
+
+void TestCardTable::everySideShowsItsOutlineAtAnyDensity_data() {
+    QTest::addColumn<qreal>("ratio");
+    for (const qreal Ratio : {1.0, 1.1, 1.2, 1.25, 1.33, 1.4, 1.5, 1.6,  1.67, 1.75, 1.8,
+                              1.9, 2.0, 2.2, 2.25, 2.4,  2.5, 2.6, 2.75, 2.9,  3.0}) {
+        QTest::addRow("at ratio %g", Ratio) << Ratio;
+    }
+}
+
+// At rest every card shows its grey outline along each of its sides that no other card covers
+// (the top, the bottom, the left of every card, the right of the top one), wherever the card's
+// edges fall between device pixels.
+void TestCardTable::everySideShowsItsOutlineAtAnyDensity() {
+    QFETCH(qreal, ratio);
+    TTableDriver Table;
+    TForm1& Form = Table.Form();
+    const auto IsOutline = [](QRgb Pixel) {
+        const int Grey = qRed(Pixel);
+        return Grey == qGreen(Pixel) && Grey == qBlue(Pixel) && Grey >= 64 && Grey <= 203;
+    };
+    // Where the card's edges fall between device pixels shifts with its place, in steps of a
+    // unit: 1.25 comes back every four units.
+    for (const QPoint Shift : {QPoint(0, 0), QPoint(1, 1), QPoint(2, 3), QPoint(3, 2)}) {
+        for (RotImg::TRotateImage* Card : Form.FCards) {
+            Card->SetLeft(30 + 93 * int(Card->Tag()) + Shift.x());
+            Card->SetTop(80 + Shift.y());
+        }
+        Form.FollowScreenRatio(ratio);
+        QImage Dense(Form.size() * ratio, QImage::Format_RGB32);
+        Dense.setDevicePixelRatio(ratio);
+        Form.render(&Dense);
+        // Every pixel across a stretch of a side, each with some outline within a device
+        // pixel of where the side lies exactly.
+        QStringList Missing;
+        const auto Side = [&](const QString& Name, qreal Edge, qreal From, qreal To, bool Across) {
+            int Lost = 0;
+            for (int Along = int(std::ceil(From * ratio)); Along < int(To * ratio); ++Along) {
+                bool Seen = false;
+                for (int Off = int(std::floor(Edge * ratio)) - 1;
+                     Off <= int(std::floor(Edge * ratio)) + 1 && !Seen; ++Off) {
+                    Seen = IsOutline(Across ? Dense.pixel(Along, Off) : Dense.pixel(Off, Along));
+                }
+                Lost += !Seen;
+            }
+            if (Lost > 0) {
+                Missing << QStringLiteral("%1: %2 px").arg(Name).arg(Lost);
+            }
+        };
+        for (int Index = 0; Index < Form.FCardCount; ++Index) {
+            const QPoint At = Table.PictureOrigin(Index);
+            const bool Top = Index + 1 == Form.FCardCount;
+            // Clear of the rounded corners and of the next card, which covers the right part.
+            const int Right = Top ? At.x() + Deck::CardWidth : Table.PictureOrigin(Index + 1).x();
+            const QString Card = QStringLiteral("card %1 ").arg(Index);
+            Side(Card + "top", At.y(), At.x() + 10, Right - 10, true);
+            Side(Card + "bottom", At.y() + Deck::CardHeight - 1, At.x() + 10, Right - 10, true);
+            Side(Card + "left", At.x(), At.y() + 10, At.y() + Deck::CardHeight - 10, false);
+            if (Top) {
+                Side(Card + "right", At.x() + Deck::CardWidth - 1, At.y() + 10,
+                     At.y() + Deck::CardHeight - 10, false);
+            }
+        }
+        QVERIFY2(Missing.isEmpty(),
+                 qPrintable(QStringLiteral("shifted by (%1, %2), no outline on %3")
+                                .arg(Shift.x())
+                                .arg(Shift.y())
+                                .arg(Missing.join(QStringLiteral(", ")))));
+    }
 }
 
 CARDTABLE_TEST_MAIN(TestCardTable)

@@ -6,8 +6,11 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyle>
 #include <QTest>
+
+#include <cmath>
 
 #include "TableDriver.h"
 #include "app/Deck.h"
@@ -40,6 +43,10 @@ private slots:
     void programIconHasEverySizeAsDrawn();
     void helpGlyphIsDrawnForEachDensity_data();
     void helpGlyphIsDrawnForEachDensity();
+    void helpGlyphBetweenWholeScalesIsCopiedFromAFinerDrawing_data();
+    void helpGlyphBetweenWholeScalesIsCopiedFromAFinerDrawing();
+    void copyToAGridKeepsTheOutermostPixels_data();
+    void copyToAGridKeepsTheOutermostPixels();
 };
 
 namespace {
@@ -534,11 +541,25 @@ void TestMainWindow::programIconHasEverySizeAsDrawn() {
             .toImage()
             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     };
+    const QList<QSize> Drawn{{16, 16}, {22, 22}, {24, 24},   {32, 32},
+                             {48, 48}, {64, 64}, {128, 128}, {256, 256}};
+    QCOMPARE(Icon.availableSizes(), Drawn);
     for (const int Size : {16, 22, 24, 32, 48, 64, 128, 256}) {
         QVERIFY2(!Drawing(Size).isNull(), qPrintable(QStringLiteral("no %1-pixel icon").arg(Size)));
         QVERIFY2(Shown(Size, 1) == Drawing(Size),
                  qPrintable(QStringLiteral("the %1-pixel icon is not as drawn").arg(Size)));
+        // A window manager asks for each size at the screen's scale: between whole scales it
+        // gets the drawing itself, never one rescaled from another.
+        for (const qreal Between : {1.25, 1.5, 1.75}) {
+            QVERIFY2(Shown(Size, Between) == Drawing(Size),
+                     qPrintable(QStringLiteral("the %1-pixel icon at ratio %2 is not as drawn")
+                                    .arg(Size)
+                                    .arg(Between)));
+        }
     }
+    // A size between the drawn ones is the largest drawn within it, as drawn.
+    QVERIFY(Shown(40, 1) == Drawing(32));
+    QVERIFY(Shown(10, 1) == Drawing(16));
     // On a screen of twice the density a size is shown by the drawing twice as large.
     for (const int Size : {16, 24, 32, 64, 128}) {
         QVERIFY2(Shown(Size, 2) == Drawing(2 * Size),
@@ -586,6 +607,95 @@ void TestMainWindow::helpGlyphIsDrawnForEachDensity() {
         }
     }
     QVERIFY(Left > 0 && Left < Drawn.width() * Drawn.height());
+}
+
+void TestMainWindow::helpGlyphBetweenWholeScalesIsCopiedFromAFinerDrawing_data() {
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<int>("drawn");
+    QTest::newRow("at ratio 1.25, from the glyph drawn twice as fine") << 1.25 << 2;
+    QTest::newRow("at ratio 1.5, from the glyph drawn twice as fine") << 1.5 << 2;
+    QTest::newRow("at ratio 1.75, from the glyph drawn twice as fine") << 1.75 << 2;
+    QTest::newRow("at ratio 2.5, from the glyph drawn three times as fine") << 2.5 << 3;
+}
+
+// Between the scales the glyph is drawn at, the help button shows it at the screen's grid,
+// copied from the next finer drawing, so it shows that drawing's colours only, its background
+// still left out; never a smoothed blend of them.
+void TestMainWindow::helpGlyphBetweenWholeScalesIsCopiedFromAFinerDrawing() {
+    QFETCH(qreal, ratio);
+    QFETCH(int, drawn);
+    const QImage Drawing = QImage(QStringLiteral(":/pictures/help@%1x.png").arg(drawn))
+                               .convertToFormat(QImage::Format_ARGB32);
+    if (Drawing.isNull()) {
+        QSKIP("the help glyph is not drawn at this density");
+    }
+    TTableDriver Table;
+    Table.Form().FollowScreenRatio(ratio);
+    const Vcl::TSpeedButton* Help = Table.Form().bAide;
+    const QImage Shown = Help->icon()
+                             .pixmap(Help->iconSize(), ratio)
+                             .toImage()
+                             .convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(Shown.size(), QSize(18, 18) * ratio);
+    QCOMPARE(Shown.devicePixelRatio(), ratio);
+    QSet<QRgb> Colours;
+    for (int y = 0; y < Drawing.height(); ++y)
+        for (int x = 0; x < Drawing.width(); ++x)
+            Colours.insert(Drawing.pixel(x, y));
+    int Opaque = 0;
+    for (int y = 0; y < Shown.height(); ++y) {
+        for (int x = 0; x < Shown.width(); ++x) {
+            const QRgb Pixel = Shown.pixel(x, y);
+            if (qAlpha(Pixel) == 0)
+                continue;
+            QVERIFY2(qAlpha(Pixel) == 255 && Colours.contains(Pixel),
+                     qPrintable(QStringLiteral("(%1, %2) shows %3, a colour not drawn")
+                                    .arg(x)
+                                    .arg(y)
+                                    .arg(Pixel, 8, 16)));
+            ++Opaque;
+        }
+    }
+    // The bottom-left pixel keys the background, which the button's face takes.
+    QCOMPARE(qAlpha(Shown.pixel(0, Shown.height() - 1)), 0);
+    QVERIFY(Opaque > Shown.width() * Shown.height() / 3);
+}
+
+void TestMainWindow::copyToAGridKeepsTheOutermostPixels_data() {
+    QTest::addColumn<QSize>("grid");
+    QTest::newRow("down, as 2x to 1.25") << QSize(23, 14);
+    QTest::newRow("down by one pixel") << QSize(36, 22);
+    QTest::newRow("the same size") << QSize(37, 23);
+    QTest::newRow("up, as 3x to a ratio beyond") << QSize(50, 31);
+    QTest::newRow("to two by two") << QSize(2, 2);
+    QTest::newRow("to one pixel") << QSize(1, 1);
+}
+
+// The copy takes each pixel from the drawing, in order, the first and last of each row and
+// column from the drawing's first and last, and the rest as near their even share as can be.
+void TestMainWindow::copyToAGridKeepsTheOutermostPixels() {
+    QFETCH(QSize, grid);
+    // Each pixel says where it lies: red its column, green its row.
+    QImage Drawing(37, 23, QImage::Format_RGB32);
+    for (int y = 0; y < Drawing.height(); ++y)
+        for (int x = 0; x < Drawing.width(); ++x)
+            Drawing.setPixel(x, y, qRgb(x, y, 7));
+    const QImage Copied = Deck::CopiedToGrid(Drawing, grid);
+    QCOMPARE(Copied.size(), grid);
+    const auto Expected = [](int I, int To, int From) {
+        return To == 1 ? 0 : int(std::lround(double(I) * (From - 1) / (To - 1)));
+    };
+    for (int y = 0; y < grid.height(); ++y) {
+        for (int x = 0; x < grid.width(); ++x) {
+            const QRgb Pixel = Copied.pixel(x, y);
+            QCOMPARE(qBlue(Pixel), 7);
+            QCOMPARE(qRed(Pixel), Expected(x, grid.width(), Drawing.width()));
+            QCOMPARE(qGreen(Pixel), Expected(y, grid.height(), Drawing.height()));
+        }
+    }
+    if (grid.width() > 1 && grid.height() > 1) {
+        QCOMPARE(Copied.pixel(grid.width() - 1, grid.height() - 1), qRgb(36, 22, 7));
+    }
 }
 
 CARDTABLE_TEST_MAIN(TestMainWindow)

@@ -62,6 +62,12 @@ def open_session(kind, logs):
     return XSession(SCREEN, logs, window_manager=kind == "x-window-manager")
 
 
+def bus_sockets(address):
+    """The files a D-Bus address listens on: each unix:path= of it."""
+    return [part.split(",")[0][len("unix:path="):] for part in address.split(";")
+            if part.startswith("unix:path=")]
+
+
 def hold(kind, logs):
     """Opens a session with the program on it, says what it started, and waits to be killed.
     The D-Bus session is held with the program on an X server and read as a screen reader
@@ -75,7 +81,8 @@ def hold(kind, logs):
             pyatspi.Registry.getDesktop(0)
             wait_until(lambda: os.path.exists(os.path.join(bus.runtime, "at-spi", "bus")), 10)
             print(json.dumps({"pids": [bus.daemon.pid, session.program.pid, session.server.pid],
-                              "folder": bus.runtime}), flush=True)
+                              "folder": bus.runtime, "sockets": bus_sockets(bus.address)}),
+                  flush=True)
             time.sleep(600)
     with open_session(kind, logs) as session:
         session.start_program(PROGRAM, {})
@@ -119,6 +126,9 @@ class KilledHarness(unittest.TestCase):
                              f"processes of {said['folder']} outlive the harness")
             gone = wait_until(lambda: not os.path.lexists(said["folder"]), 10, 0.05)
             self.assertTrue(gone, f"{said['folder']} outlives the harness")
+        for socket in said.get("sockets", []):
+            gone = wait_until(lambda: not os.path.lexists(socket), 10, 0.05)
+            self.assertTrue(gone, f"the D-Bus socket {socket} outlives the harness")
 
     def test_x_session(self):
         self.check_nothing_left("x")

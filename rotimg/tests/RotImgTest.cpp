@@ -596,16 +596,22 @@ void TestRotateImage::densePictureShowsEveryDevicePixel() {
     for (const TPoint& Corner : Corners) {
         Outline << QPoint(Corner.X, Corner.Y);
     }
+    const QRect Turned(0, 0, Size.Width, Size.Height);
+    // At rest every pixel of the picture is shown, its last row and column of an even side
+    // too, which the outline traced about a middle between two pixels would leave out.
+    const QRegion Traced =
+        angle == 0 ? QRegion(Turned) : QRegion(Outline, Qt::OddEvenFill) & Turned;
     const Vcl::TRect R = Control->GetDrawRect();
     // Device pixels belong to the draw rectangle by their middles, as the toolkit fills shapes.
     const auto FirstPixelFrom = [](qreal Coordinate) { return int(std::ceil(Coordinate - 0.5)); };
     const QPointF Corner = QPointF(Control->Left() + R.Left, Control->Top() + R.Top) * ratio;
     const QPoint At(FirstPixelFrom(Corner.x()), FirstPixelFrom(Corner.y()));
     const QPointF End = Corner + QPointF(R.Width(), R.Height()) * ratio;
-    const QRect Covered(At, QPoint(FirstPixelFrom(End.x()) - 1, FirstPixelFrom(End.y()) - 1));
-    const QRegion Inside =
-        (QRegion(Outline, Qt::OddEvenFill) & QRect(0, 0, Size.Width, Size.Height)).translated(At) &
-        Covered;
+    QRect Covered(At, QPoint(FirstPixelFrom(End.x()) - 1, FirstPixelFrom(End.y()) - 1));
+    if (angle == 0) {
+        Covered |= Turned.translated(At); // whole at rest, though a pixel more than R covers
+    }
+    const QRegion Inside = Traced.translated(At) & Covered;
 
     QImage Surface(Table.size() * ratio, QImage::Format_RGB32);
     Surface.setDevicePixelRatio(ratio);
