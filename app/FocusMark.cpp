@@ -5,7 +5,6 @@
 #include <QPainter>
 
 #include "rotimg/RotImg.h"
-#include "vcl/Controls.h"
 
 namespace {
 
@@ -15,10 +14,8 @@ constexpr int Line = 1;
 
 } // namespace
 
-TFocusMark::TFocusMark(QWidget* Table) : QWidget(Table) {
+TFocusMark::TFocusMark(QWidget* Table) : QFocusFrame(Table), FTable(Table) {
     setObjectName(QStringLiteral("FocusMark"));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFocusPolicy(Qt::NoFocus);
     hide();
 }
 
@@ -33,25 +30,13 @@ void TFocusMark::Follow(RotImg::TRotateImage* Card) {
     FAlive = Card;
     if (Card == nullptr) {
         hide();
+        setParent(FTable);
         return;
     }
+    setParent(Card);
+    setGeometry(Card->rect());
     Card->installEventFilter(this);
-    Place();
     show();
-    StackOverCards();
-}
-
-// Over every card, under the help text and any other windowed control on the table.
-void TFocusMark::StackOverCards() {
-    raise();
-    const QObjectList Siblings = parentWidget()->children();
-    for (QObject* Sibling : Siblings) {
-        auto* Widget = qobject_cast<QWidget*>(Sibling);
-        if (Widget != nullptr && Widget != this && !qobject_cast<Vcl::TGraphicControl*>(Widget)) {
-            stackUnder(Widget);
-            return;
-        }
-    }
 }
 
 void TFocusMark::CardChanged() {
@@ -60,29 +45,11 @@ void TFocusMark::CardChanged() {
     }
 }
 
-void TFocusMark::Place() {
-    setGeometry(FCard->geometry());
-    update();
-}
-
 bool TFocusMark::eventFilter(QObject* Watched, QEvent* Event) {
-    if (Watched == FAlive.data()) {
-        switch (Event->type()) {
-        case QEvent::Move:
-        case QEvent::Resize:
-            Place();
-            break;
-        case QEvent::Hide:
-            hide();
-            break;
-        case QEvent::Show:
-            show();
-            break;
-        default:
-            break;
-        }
+    if (Watched == FAlive.data() && Event->type() == QEvent::Resize) {
+        setGeometry(static_cast<QWidget*>(Watched)->rect());
     }
-    return QWidget::eventFilter(Watched, Event);
+    return QFocusFrame::eventFilter(Watched, Event);
 }
 
 void TFocusMark::paintEvent(QPaintEvent*) {
@@ -90,11 +57,10 @@ void TFocusMark::paintEvent(QPaintEvent*) {
         return;
     }
     const Vcl::TRect Drawn = FCard->GetDrawRect();
-    // Kept inside the card's square, so the ring adds nothing to the table's extent.
-    const QRect Square = rect();
+    // Kept inside the card's square, which is all the card may paint.
     QRect Ring = QRect(QPoint(Drawn.Left, Drawn.Top), QPoint(Drawn.Right - 1, Drawn.Bottom - 1))
                      .adjusted(-Gap - 2 * Line, -Gap - 2 * Line, Gap + 2 * Line, Gap + 2 * Line) &
-                 Square;
+                 rect();
     // Whole rectangles only: no line is ever blended into what lies beneath.
     QPainter Painter(this);
     for (const QColor& Colour : {Outer, Inner}) {

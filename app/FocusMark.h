@@ -2,23 +2,26 @@
 #pragma once
 
 #include <QColor>
+#include <QFocusFrame>
 #include <QPointer>
-#include <QWidget>
 
+class QWidget;
 namespace RotImg {
 class TRotateImage;
 }
 
-// The ring around the card that holds the keyboard focus. It lies over the card's square on the
-// table, follows its moves and turns, lets the mouse through, and is drawn in colours the colour
-// key reads as no card, so the pointer never takes the ring for a card.
-class TFocusMark : public QWidget {
+// The ring round the card that holds the keyboard focus. It lies on the card itself, so it moves
+// with it and the cards in front of it cover it as they cover the card; it lets the mouse through
+// and is drawn in colours the colour key reads as no card, so the pointer never takes the ring
+// for a card. A focus frame to the accessibility layer, which shows a reader the card alone.
+class TFocusMark : public QFocusFrame {
     Q_OBJECT
 public:
     // The ring's two colours, outside in.
     static constexpr QColor Outer{255, 140, 0};
     static constexpr QColor Inner{64, 0, 96};
 
+    // Parked hidden on Table while no card has the focus.
     explicit TFocusMark(QWidget* Table);
     // Rings Card, or nothing.
     void Follow(RotImg::TRotateImage* Card);
@@ -31,8 +34,7 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
-    void Place();
-    void StackOverCards();
+    QWidget* FTable;
     RotImg::TRotateImage* FCard = nullptr;
     // Whether it still lives; as a plain object, since a card being destroyed is one no more.
     QPointer<QObject> FAlive;

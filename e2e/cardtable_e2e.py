@@ -1244,6 +1244,32 @@ def scenario_dense_slide(table, screen):
             f"{len(seen)} px, {len(wrong)} not moved so, {len(extra)} extra")
 
 
+def scenario_dense_slide_device(table, screen):
+    """On a screen of a fractional scale a drag of (24, 12) device pixels, a device pixel or two
+    a step, moves the king by the whole units nearest the pointer's movement ((19, 10) at 1.25,
+    (14, 7) at 1.75), not by the difference of two places each rounded to a unit."""
+    before = check_start(table, screen)
+    session = table.session
+    grip = table.spot_on(screen, before, KING, table.middle(KING), 3)
+    table.take(grip, LEFT)
+    start = session._device(*table.to_screen(*grip))
+    device, steps = (24, 12), 12
+    for n in range(1, steps + 1):
+        XSession.move(session, start[0] + device[0] * n // steps, start[1] + device[1] * n // steps)
+        time.sleep(0.02)
+    session.release(LEFT)
+    after = table.keep(table.wait_for_stillness(), "slid-device")
+    offset = tuple(round_half_even(v / session.scale) for v in device)
+    # The picture now lies between device pixels other than before, so its units are read
+    # afresh: its place is exact, its edges may gain or lose a unit.
+    was = bounding_box(before[KING])
+    now = bounding_box(table.cards(after, leave_out=[table.help_box()])[KING])
+    require(now[:2] == (was[0] + offset[0], was[1] + offset[1])
+            and all(abs(a - b) <= 1 for a, b in zip(now[2:], was[2:])),
+            f"the king moved by {offset} units for {device} device pixels",
+            (was[0] + offset[0], was[1] + offset[1], *was[2:]), now)
+
+
 def scenario_slide_out(table, screen):
     """A left drag that takes the king past the window's right edge and back: outside the
     window no card is under the pointer and the king waits; once the pointer is back on it
@@ -1481,6 +1507,7 @@ SCENARIOS = {
 for _scale in (1.25, 1.5, 1.75):
     SCENARIOS[f"scaled-start-{_scale:g}"] = (scenario_dense_start, _scale)
     SCENARIOS[f"scaled-slide-{_scale:g}"] = (scenario_dense_slide, _scale)
+    SCENARIOS[f"scaled-slide-device-{_scale:g}"] = (scenario_dense_slide_device, _scale)
 
 # The screens of fewer bits a pixel than the usual 24.
 SCREEN_DEPTHS = {"16-bit": 16, "palette-screen": 8}

@@ -76,7 +76,7 @@ def test_a_reader_turns_and_raises_cards_through_their_actions(accessible_table,
     try:
         cards = table.cards()
         king = cards[KING]
-        action, names = actions_of(king)
+        _, names = actions_of(king)
         require(names[:3] == ACTIONS, "each card offers its three actions first", ACTIONS, names)
 
         def act(card, name, expected, what):
@@ -116,10 +116,11 @@ def test_the_object_at_a_point_is_the_card_shown_there(accessible_table, pyatspi
     session = table.session
     session.key("F5")
     fan = table.cards()
-    table.until(lambda: all(c.description.startswith("Inclinée à 48 ") for c in fan[:1]),
-                "the deck is laid out as a fan", "the ace at 48°", lambda: fan[0].description)
-    table.until(lambda: "au premier plan" in fan[KING].description, "the fan is laid",
-                "the king in front", lambda: fan[KING].description)
+    # The fan is laid once the ace lies at 48° and the king, last laid, in front.
+    table.until(lambda: fan[0].description.startswith("Inclinée à 48 degrés")
+                and ", au premier plan." in fan[KING].description, "the deck is laid out as a fan",
+                "the ace at 48°, the king in front",
+                lambda: (fan[0].description, fan[KING].description))
     screen = session.grab()
     left, top = CLIENT_PLACE
     width, height = CLIENT_SIZE

@@ -164,6 +164,24 @@ def test_two_fingers_twisting_on_a_card_turn_it(touch_table):
                 f"{len(changed)} px changed, e.g. {sorted(changed)[:3]}")
 
 
+def test_a_pinch_changes_nothing(touch_table):
+    """Cards keep their size: two fingers spreading apart on the king, their line never
+    turning, leave every card as it was."""
+    table, fingers, screen = touch_table
+    before = table.table_pixels(screen)
+    cx, cy = table.middle(KING)
+    for step in range(11):
+        spread = 20 + 4 * step
+        fingers.touch({1: (cx - table.origin[0] - spread, cy - table.origin[1]),
+                       2: (cx - table.origin[0] + spread, cy - table.origin[1])})
+        pause()
+    fingers.lift()
+    pause(10)
+    after = table.keep(table.wait_for_stillness(), "pinched")
+    require(table.table_pixels(after) == before, "a pinch leaves the table as it was",
+            "the same table", "a changed table")
+
+
 def test_a_tap_on_a_button_works_as_a_click(touch_table):
     table, fingers, screen = touch_table
     require(table.help_shown(screen) > 0.6, "the help shows at start", "shown", "hidden")

@@ -361,7 +361,8 @@ void TestHand::keysOfTheWindowWorkFromACard() {
     // The fan turned and placed the focused card: its ring went with it.
     auto* Mark = Form.TableSurface()->findChild<TFocusMark*>();
     QVERIFY(Mark != nullptr && Mark->isVisible());
-    QCOMPARE(Mark->geometry(), Form.Hand().Card(3)->geometry());
+    QCOMPARE(Mark->parentWidget(), static_cast<QWidget*>(Form.Hand().Card(3)));
+    QCOMPARE(Mark->geometry(), Form.Hand().Card(3)->rect());
 }
 
 // The keys that act on a card do what they always did in the boxes and the help text.
