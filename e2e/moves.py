@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: MIT
 """What a move of one card looks like on the screen, told in a few words when it fails."""
 
-from cardtable_e2e import CARD_COUNT, bounding_box
-from xsession import require
+from processes import require
+from table import bounding_box
+from table_model import CARD_COUNT
 
 
 def check_moved(before, after, index, offset):

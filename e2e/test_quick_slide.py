@@ -2,9 +2,10 @@
 """A quick slide with the real pointer on a real X server: a card grabbed near its edge and
 pulled faster than the program reads the screen still ends where the pointer does."""
 
-from cardtable_e2e import KING, LEFT
 from moves import check_moved
-from xsession import require
+from processes import require
+from table import LEFT
+from table_model import KING
 
 
 def test_a_quick_slide_ends_where_the_pointer_does(table):

@@ -8,11 +8,11 @@ import time
 
 import pytest
 
-from cardtable_e2e import (CARD_COUNT, KING, PICTURE, arc, check_turn_way,
-                           turned_rect_contains)
 from moves import check_moved
+from processes import require, wait_until
+from table import arc, check_turn_way, turned_rect_contains
+from table_model import CARD_COUNT, KING, PICTURE
 from tuio import TouchScreen, osc_bundle, osc_message, share_of
-from xsession import require, wait_until
 
 QUEEN = KING - 1
 JACK = 2
