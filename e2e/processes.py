@@ -176,6 +176,17 @@ class ProgramSession:
     """The program under test, started on a session's display as a user starts it, its output
     kept in the session's log folder. A session gives program_environment()."""
 
+    def _start(self, *steps):
+        """Takes the session's steps up in turn; when one fails, whatever the steps before it
+        started is ended before the failure goes on."""
+        try:
+            for step in steps:
+                step()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
     def start_program(self, path, extra_env):
         self.program_log = open(os.path.join(self.log_dir, "program.log"), "wb")
         self.program = subprocess.Popen([path], env=self.program_environment(extra_env),

@@ -113,15 +113,11 @@ class WaylandSession(ProgramSession):
                               "virtual-pointer with libwayland-dev, which scripts/install-deps "
                               f"installs)\n    seen:     {self.pointer_tool!r}")
         self._dir = tempfile.mkdtemp(prefix="cardtable-wl-")
-        try:
-            self._reaper = HarnessReaper(self._dir)
-            self._start_compositor()
-            self._wait_for_compositor()
-            self._start_pointer()
-        except BaseException:
-            self.__exit__(None, None, None)
-            raise
-        return self
+        return self._start(self._start_reaper, self._start_compositor, self._wait_for_compositor,
+                           self._start_pointer)
+
+    def _start_reaper(self):
+        self._reaper = HarnessReaper(self._dir)
 
     def _start_compositor(self):
         os.chmod(self._dir, 0o755)

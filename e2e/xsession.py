@@ -140,14 +140,11 @@ class XSession(ProgramSession):
             raise CheckFailed("Xvfb did not start\n    expected: a display number\n"
                               f"    seen:     {number!r}")
         self.display = ":" + number.strip().decode()
-        try:
-            self.properties = XConnection(self.display)
-            if self.window_manager:
-                self._start_window_manager()
-        except BaseException:
-            self.__exit__(None, None, None)
-            raise
-        return self
+        return self._start(self._connect, *([self._start_window_manager]
+                                            if self.window_manager else []))
+
+    def _connect(self):
+        self.properties = XConnection(self.display)
 
     def _start_window_manager(self):
         command = [find_tool("openbox"), "--sm-disable"]
