@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPointingDevice>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -149,15 +151,19 @@ public:
             return Key(Qt::Key_Return, QStringLiteral("enter"));
         if (Choice < 85)
             return Key(Qt::Key_Tab, QStringLiteral("tab"));
-        if (Choice < 86)
+        if (Choice < 89)
+            return CardKey();
+        if (Choice < 92)
+            return Fingers();
+        if (Choice < 93)
             return Below(2) == 0 ? Key(Qt::Key_F1, QStringLiteral("F1"))
                                  : Key(Qt::Key_F5, QStringLiteral("F5"));
-        if (Choice < 91)
+        if (Choice < 95)
             return ClickOn(Below(2) == 0 ? static_cast<QWidget*>(Form().edNumCarte)
                                          : static_cast<QWidget*>(Form().edInclinaison));
-        if (Choice < 94)
+        if (Choice < 96)
             return ClickOn(Form().bJeuEnEventail);
-        if (Choice < 97)
+        if (Choice < 98)
             return ClickOn(Form().bAide);
         return Resize();
     }
@@ -298,6 +304,55 @@ private:
         return What + QStringLiteral(" in ") + Widget->objectName();
     }
 
+    // A key that acts on a card, with Shift or not, wherever the focus is.
+    QString CardKey() {
+        static const std::array<Qt::Key, 8> Keys{Qt::Key_Left, Qt::Key_Right,  Qt::Key_Up,
+                                                 Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown,
+                                                 Qt::Key_Home, Qt::Key_Space};
+        const Qt::Key Which = Keys[static_cast<std::size_t>(Below(static_cast<int>(Keys.size())))];
+        const bool Shift = Below(3) == 0;
+        QWidget* Widget = Focused();
+        QTest::keyClick(Widget, Which, Shift ? Qt::ShiftModifier : Qt::NoModifier);
+        return QStringLiteral("card key %1%2 in %3")
+            .arg(Shift ? QStringLiteral("shift ") : QString())
+            .arg(int(Which), 0, 16)
+            .arg(Widget->objectName());
+    }
+
+    // A whole gesture of one or two fingers, the mouse's buttons up: a few moves, then off.
+    QString Fingers() {
+        if (Held(Qt::LeftButton) || Held(Qt::RightButton) || Held(Qt::MiddleButton))
+            return ReleaseAButton();
+        if (!FScreen)
+            FScreen.reset(QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen));
+        const QPoint First = Somewhere();
+        const bool Two = Below(3) == 0;
+        QPoint Second = Somewhere();
+        QTest::touchEvent(&Form(), FScreen.get()).press(0, First, &Form());
+        if (Two)
+            QTest::touchEvent(&Form(), FScreen.get())
+                .move(0, First, &Form())
+                .press(1, Second, &Form());
+        QPoint At = First;
+        const int Steps = Below(4);
+        for (int Step = 0; Step < Steps; ++Step) {
+            At = Somewhere();
+            auto Sequence = QTest::touchEvent(&Form(), FScreen.get());
+            Sequence.move(0, At, &Form());
+            if (Two) {
+                Second = Somewhere();
+                Sequence.move(1, Second, &Form());
+            }
+        }
+        auto Lift = QTest::touchEvent(&Form(), FScreen.get());
+        Lift.release(0, At, &Form());
+        if (Two)
+            Lift.release(1, Second, &Form());
+        return QStringLiteral("%1 from %2, %3 moves")
+            .arg(Two ? QStringLiteral("two fingers") : QStringLiteral("a finger"), Place(First))
+            .arg(Steps);
+    }
+
     QString ClearTheEdit() {
         QWidget* Widget = Focused();
         QTest::keyClick(Widget, Qt::Key_A, Qt::ControlModifier);
@@ -314,6 +369,7 @@ private:
 
     TTableDriver& FTable;
     std::mt19937 FRandom;
+    std::unique_ptr<QPointingDevice> FScreen;
     QPoint FLast{480, 200};
 };
 
