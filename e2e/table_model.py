@@ -14,10 +14,9 @@ KING = 4
 QUEEN = 3
 JACK = 2
 
-# The window as it is laid out, in units (pixels at 96 dpi): its place on the screen, its
-# outer size with the frame it was laid out for, and its client area.
+# The window as it is laid out, in units (pixels at 96 dpi): its place on the screen and its
+# client area.
 CLIENT_PLACE = (156, 182)
-OUTER_SIZE = (989, 606)
 CLIENT_SIZE = (973, 568)
 TOP_BAR = 33                      # the table shows below the top bar...
 STATUS_BAR = 26                   # ...and above the status bar

@@ -23,7 +23,11 @@ from waylandsession import WaylandSession  # noqa: E402
 from xsession import XSession  # noqa: E402
 
 SCREEN = (640, 480)
-KINDS = ("x", "x-window-manager", "wayland", "accessibility-bus")
+# Each kind of session, marked with what it needs.
+KINDS = [pytest.param("x", marks=pytest.mark.x),
+         pytest.param("x-window-manager", marks=[pytest.mark.x, pytest.mark.window_manager]),
+         pytest.param("wayland", marks=pytest.mark.wayland),
+         pytest.param("accessibility-bus", marks=[pytest.mark.x, pytest.mark.accessibility])]
 
 
 def start_time(pid):
@@ -126,6 +130,7 @@ def test_a_killed_harness_leaves_nothing_behind(kind, program, pointer, tmp_path
         assert gone, f"the D-Bus socket {socket} outlives the harness"
 
 
+@pytest.mark.wayland
 def test_a_silent_pointer_fails_the_session_in_time(tmp_path, monkeypatch):
     """A virtual pointer that takes its orders and never answers fails the session in its
     time, and the session still ends cleanly."""
