@@ -187,9 +187,10 @@ def pytest_collection_modifyitems(items):
     for item in items:
         marks = {needs[name] for name in getattr(item, "fixturenames", ()) if name in needs}
         params = getattr(getattr(item, "callspec", None), "params", {})
-        if "desktop" in params:
-            marks.add(desktops[params["desktop"]])
-            marks.update(("x",) if params["desktop"] == "wm" else ())
+        if "desktop_session" in getattr(item, "fixturenames", ()):
+            desktop = params.get("desktop", "x")
+            marks.add(desktops[desktop])
+            marks.update(("x",) if desktop == "wm" else ())
         for mark in sorted(marks):
             item.add_marker(mark)
 
@@ -202,13 +203,11 @@ def focus_without_pointer(session, window):
 
 
 @pytest.fixture
-def table(x_session, program, shots):
+def table(started):
     """The card table on the X server, showing its five cards, with the keyboard."""
-    table = Table(x_session, 1, shots, "x")
-    table.keep(table.start(program, {}), "start")
-    focus_without_pointer(x_session, table.window)
-    yield table
-    table.close_and_expect_success()
+    table, _ = started
+    focus_without_pointer(table.session, table.window)
+    return table
 
 
 @pytest.fixture
