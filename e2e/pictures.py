@@ -4,6 +4,7 @@ kept as PNG and read from picture files through Pillow, and the screen of a desk
 between whole numbers read unit by unit."""
 
 import array
+import io
 import math
 import sys
 
@@ -104,7 +105,6 @@ def from_16_bit(width, height, data, little_endian=True):
 
 def read_picture(data):
     """The pixels of a picture file's bytes in any format Pillow reads (grim's PPM)."""
-    import io
     try:
         with Image.open(io.BytesIO(data)) as picture:
             return Screen.from_image(picture)

@@ -70,6 +70,29 @@ class XConnection:
             return None
         return (value if isinstance(value, bytes) else value.encode()).decode(errors="replace")
 
+    def name(self, window):
+        """The window's title as a window manager shows it."""
+        for name in ("_NET_WM_NAME", "WM_NAME"):
+            text = self.text(window, name)
+            if text is not None:
+                return text
+        return None
+
+    def viewable_windows(self, pid):
+        """The windows of process pid that show, the server's tree walked from the root."""
+        found, below = [], [self._root]
+        while below:
+            window = below.pop(0)
+            try:
+                children = window.query_tree().children
+                shown = window.get_attributes().map_state == X.IsViewable
+            except xerror.XError:  # gone while asked
+                continue
+            if window.id != self.root and shown and self.values(window.id, "_NET_WM_PID") == [pid]:
+                found.append(window.id)
+            below.extend(children)
+        return found
+
     def area(self, window):
         """The window's inside on the screen, (x, y, width, height), wherever its parents
         lie; None once the window is gone."""
@@ -199,12 +222,11 @@ class XSession(ProgramSession):
         return result.stdout.decode(errors="replace")
 
     def visible_windows(self):
-        """The program's mapped top-level windows."""
-        found = self.xdotool("search", "--onlyvisible", "--pid", self.program.pid)
-        return [int(line) for line in found.split()]
+        """The program's windows that show: those the server maps that carry its pid."""
+        return self.properties.viewable_windows(self.program.pid)
 
     def window_name(self, window):
-        return self.xdotool("getwindowname", window).rstrip("\n")
+        return self.properties.name(window)
 
     def window_geometry(self, window):
         """The window's inside on the screen. (xdotool's reading counts a window manager's
