@@ -52,10 +52,15 @@ def program(pytestconfig):
 
 @pytest.fixture
 def shots(pytestconfig, request, tmp_path):
-    """The scenario's own folder for screens and the logs of everything it started."""
+    """The scenario's own folder for screens and the logs of everything it started, emptied of
+    an earlier run's, so that what it holds is this run's."""
     base = pytestconfig.getoption("screenshots")
-    name = f"{request.path.stem}-{request.node.name}"
-    folder = os.path.join(base, re.sub(r"[^\w.]+", "-", name)) if base else str(tmp_path)
+    # test_table.py::test_fan[wm] keeps its own in table.fan-wm
+    name = f"{request.path.stem.removeprefix('test_')}.{request.node.name.removeprefix('test_')}"
+    folder = (os.path.join(base, re.sub(r"[^\w.]+", "-", name).strip("-")) if base
+              else str(tmp_path))
+    if base:
+        shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(os.path.join(folder, "logs"), exist_ok=True)
     return folder
 
