@@ -429,14 +429,21 @@ def check_slid(table, before_cards, after_cards, index, offset, slack=0):
                 f"{len(strays)} px outside")
 
 
-def turned_rect_contains(centre, angle, point, tolerance):
-    """Whether point lies on a picture turned counter-clockwise by angle about centre."""
+def on_turned_picture(centre, angle, place, tolerance):
+    """Whether a place (in units, not a pixel) lies on a card's picture turned counter-clockwise
+    by angle about centre, grown by tolerance on every side (shrunk where it is negative)."""
     a = math.radians(angle)
-    dx = point[0] + 0.5 - centre[0]
-    dy = point[1] + 0.5 - centre[1]
+    dx = place[0] - centre[0]
+    dy = place[1] - centre[1]
     u = dx * math.cos(a) - dy * math.sin(a)
     v = dx * math.sin(a) + dy * math.cos(a)
     return abs(u) <= PICTURE[0] / 2 + tolerance and abs(v) <= PICTURE[1] / 2 + tolerance
+
+
+def turned_rect_contains(centre, angle, point, tolerance):
+    """Whether the middle of pixel point lies on a picture turned counter-clockwise by angle
+    about centre."""
+    return on_turned_picture(centre, angle, (point[0] + 0.5, point[1] + 0.5), tolerance)
 
 
 def quarter_turn_match(before, after, clockwise):
@@ -638,7 +645,6 @@ def king_device_area(table, angle, margin=3):
     (ox, oy), (ux, uy) = device_origin(table.session)
     left, top, size, _ = table.square(KING)
     centre = (table.origin[0] + left + size / 2, table.origin[1] + top + size / 2)
-    a = math.radians(angle)
     reach = math.hypot(*PICTURE) / 2
     x0 = math.floor(ox + (centre[0] - reach - ux) * scale)
     y0 = math.floor(oy + (centre[1] - reach - uy) * scale)
@@ -648,11 +654,8 @@ def king_device_area(table, angle, margin=3):
     for y in range(y0, y1):
         for x in range(x0, x1):
             # The device pixel's middle, in units.
-            dx = (x + 0.5 - ox) / scale + ux - centre[0]
-            dy = (y + 0.5 - oy) / scale + uy - centre[1]
-            u = dx * math.cos(a) - dy * math.sin(a)
-            v = dx * math.sin(a) + dy * math.cos(a)
-            if abs(u) <= PICTURE[0] / 2 - margin and abs(v) <= PICTURE[1] / 2 - margin:
+            middle = ((x + 0.5 - ox) / scale + ux, (y + 0.5 - oy) / scale + uy)
+            if on_turned_picture(centre, angle, middle, -margin):
                 area.add((x, y))
     return area
 

@@ -4,7 +4,6 @@ on a private Wayland compositor, at a scale of 1 or on a denser screen: real poi
 in, the real screen read back and every card found by the colour key. Each test has its own
 server and program, and keeps its screens under the run's screenshots."""
 
-import math
 import os
 import time
 
@@ -131,13 +130,13 @@ def test_turn_covered(started):
     after_screen = table.changed(screen, "turned", "the queen turns under a right drag")
     after = table.cards(after_screen, leave_out=[table.help_box()])
     pixels = after[queen]
-    width, height = table.s(*PICTURE)
+    width = PICTURE[0] * table.scale
     box = bounding_box(pixels) if pixels else None
     seen = "no queen pixels"
     if box:
-        # The height an upright card of the deck's size shows when inclined by an angle.
-        turn = min(range(91), key=lambda a: abs(PICTURE[0] * table.scale * math.sin(math.radians(a))
-                                              + height * math.cos(math.radians(a)) - box[3]))
+        # The angle whose turned card is as high as the queen shows.
+        square = table.square(queen)
+        turn = min(range(91), key=lambda a: abs(turned_box(square, a, table.scale)[3] - box[3]))
         seen = f"{box[3]} high at {box}, as a turn of about {turn}° gives"
     require(box and abs(box[3] - width) <= 3 * table.scale,
             "the queen lies a quarter turned: her visible part is a card's width high",
