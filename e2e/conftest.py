@@ -152,7 +152,7 @@ def keep_failure(table, request):
 @pytest.fixture
 def unstarted(desktop_session, desktop, shots, request):
     """The table of a scenario that starts the program itself."""
-    table = Table(desktop_session, 1, shots, desktop)
+    table = Table(desktop_session, shots, desktop)
     yield table
     keep_failure(table, request)
 
@@ -167,7 +167,7 @@ def started(desktop_session, desktop, program, shots, logs, request, pytestconfi
         renamed = os.path.join(logs, RENAMED_PROGRAM)
         shutil.copy2(program, renamed)
         program = renamed
-    table = Table(desktop_session, 1, shots, desktop)
+    table = Table(desktop_session, shots, desktop)
     screen = table.keep(table.start(program, {}), "start")
     picture = pytestconfig.getoption("window_picture")
     if picture:
@@ -220,7 +220,7 @@ def touch_table(x_session, program, shots):
     """The card table with a touch screen of its own over TUIO, the pointer far away in the
     screen's corner: a table, the touch screen, and the starting screen."""
     port = free_port()
-    table = Table(x_session, 1, shots, "touch")
+    table = Table(x_session, shots, "touch")
     screen = table.keep(table.start(program, {
         "QT_QPA_GENERIC_PLUGINS": f"tuiotouch:udp={port}"}), "start")
     # Touches go to the window that has the keyboard.

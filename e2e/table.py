@@ -8,9 +8,8 @@ import time
 
 from pictures import drawn_pixels
 from processes import CheckFailed, require, wait_until
-from table_model import (CARD_COUNT, CLIENT_PLACE, CLIENT_SIZE, KING, PICTURE,
-                         PICTURE_IN_SQUARE, SQUARE, STATUS_TOP, TEAL, TOP_BAR, card_index,
-                         picture_in, row_square)
+from table_model import (CARD_COUNT, CLIENT_PLACE, CLIENT_SIZE, KING, PICTURE, SQUARE,
+                         STATUS_TOP, TEAL, TOP_BAR, card_index, picture_in, row_square)
 
 HELP_BOX = (324, 388, 381, 137)
 
@@ -60,20 +59,16 @@ def bounding_box(points):
 
 
 class Table:
-    """The card table's window as the screen shows it. Positions are in the window's client
-    pixels on the screen: the table's own units times the scale factor."""
+    """The card table's window as the screen shows it. Positions are in the desktop's units
+    from the window's client area (the session reads a denser screen unit by unit)."""
 
-    def __init__(self, session, scale, shots, prefix):
+    def __init__(self, session, shots, prefix):
         self.session = session
-        self.scale = scale
         self.shots = shots
         self.prefix = prefix
         self.origin = None
         self.window = None
         self.shot_number = 0
-
-    def s(self, *values):
-        return tuple(v * self.scale for v in values)
 
     def grab(self):
         return self.session.grab()
@@ -111,7 +106,7 @@ class Table:
 
     def teal_area(self, screen):
         left, top = self.origin
-        width, height = self.s(*CLIENT_SIZE)
+        width, height = CLIENT_SIZE
         rows, first, last = [], width, -1
         for y in range(height):
             line = screen.row(top + y, left, left + width)
@@ -127,13 +122,13 @@ class Table:
         """The table's part of the screen, to tell when it changes: the top bar's blinking
         text cursor and the status bar's pointer position are no change of the table."""
         left, top = self.origin
-        x0, y0, width, height = self.s(0, TOP_BAR, CLIENT_SIZE[0], STATUS_TOP - TOP_BAR)
+        x0, y0, width, height = (0, TOP_BAR, CLIENT_SIZE[0], STATUS_TOP - TOP_BAR)
         return [screen.row(top + y, left + x0, left + x0 + width) for y in range(y0, y0 + height)]
 
     def cards(self, screen, area=None, leave_out=()):
         """Every pixel of the table that decodes to a card: card -> {(x, y): colour}."""
         left, top = self.origin
-        x0, y0, width, height = area or self.s(0, TOP_BAR, CLIENT_SIZE[0], STATUS_TOP - TOP_BAR)
+        x0, y0, width, height = area or (0, TOP_BAR, CLIENT_SIZE[0], STATUS_TOP - TOP_BAR)
         found = {index: {} for index in range(CARD_COUNT)}
         for y in range(y0, y0 + height):
             row = screen.row(top + y, left + x0, left + x0 + width)
@@ -146,12 +141,12 @@ class Table:
         return found
 
     def help_box(self):
-        return self.s(*HELP_BOX)
+        return HELP_BOX
 
     def help_shown(self, screen):
         """The help text's white box fills its place."""
         x0, y0, width, height = self.help_box()
-        inset = 3 * self.scale
+        inset = 3
         total = white = 0
         for y in range(y0 + inset, y0 + height - inset):
             row = screen.row(self.origin[1] + y, self.origin[0] + x0 + inset,
@@ -164,7 +159,7 @@ class Table:
         """Where the window should stand: its outer area, whose top-left is the window's
         place (under a window manager the frame's, round the client area), and the top-left
         of its client area."""
-        left, top, width, height = self.s(*CLIENT_PLACE, *CLIENT_SIZE)
+        left, top, width, height = (*CLIENT_PLACE, *CLIENT_SIZE)
         if not getattr(self.session, "places_windows", True):
             # A desktop that lets no window place itself: the compositor's place, no frame.
             left, top = self.session.window_geometry(self.window)[:2]
@@ -177,7 +172,7 @@ class Table:
         """Starts the program and waits until its window shows the five cards, still; not
         keyed, a screen that folds the colour key, until the window is at its place, still."""
         self.session.start_program(program, env)
-        size = self.s(*CLIENT_SIZE)
+        size = CLIENT_SIZE
 
         def window_shown():
             if self.session.program.poll() is not None:
@@ -248,7 +243,7 @@ class Table:
 
     def status_pixels(self, screen):
         left, top = self.origin
-        x0, y0, width, height = self.s(0, STATUS_TOP, CLIENT_SIZE[0], CLIENT_SIZE[1] - STATUS_TOP)
+        x0, y0, width, height = (0, STATUS_TOP, CLIENT_SIZE[0], CLIENT_SIZE[1] - STATUS_TOP)
         return [screen.row(top + y, left + x0, left + x0 + width) for y in range(y0, y0 + height)]
 
     def status_after_move(self, point):
@@ -289,7 +284,7 @@ class Table:
             self.expect_keyboard(self.window, "the window manager gives the new window the "
                                  "keyboard")
         else:
-            self.session.click(*self.to_screen(*self.s(*BARE_TABLE)))
+            self.session.click(*self.to_screen(*BARE_TABLE))
 
     def expect_keyboard(self, window, what):
         """Waits until the window manager has given window the keyboard: what it names the
@@ -309,20 +304,20 @@ class Table:
     def click_button(self, rect):
         """Clicks a top-bar button, then takes the pointer to a bare corner of the table so
         that no tooltip lies over it."""
-        x, y, width, height = self.s(*rect)
+        x, y, width, height = rect
         self.session.click(*self.to_screen(x + width // 2, y + height // 2))
-        self.session.move(*self.to_screen(*self.s(*BARE_TABLE)))
+        self.session.move(*self.to_screen(*BARE_TABLE))
 
     def square(self, index, left=None, top=None):
+        """Card index's square: in the row at start, or with its top-left at left, top."""
         row_left, row_top, _, _ = row_square(index)
         left = row_left if left is None else left
         top = row_top if top is None else top
-        return self.s(left, top, SQUARE, SQUARE)
+        return (left, top, SQUARE, SQUARE)
 
     def upright_picture(self, index):
-        left, top, _, _ = self.square(index)
-        return (left + PICTURE_IN_SQUARE[0] * self.scale, top + PICTURE_IN_SQUARE[1] * self.scale,
-                *self.s(*PICTURE))
+        """Where card index's picture lies upright in its square in the row."""
+        return picture_in(row_square(index))
 
     def visible_at_start(self, index):
         """The part of card index's picture that no later card covers in the starting row."""
@@ -338,12 +333,11 @@ class Table:
     def spot_on(self, screen, cards, index, near, margin):
         """A point of card index, nearest to near, with card index all around it."""
         pixels = cards[index]
-        step = self.scale
         candidates = sorted(pixels, key=lambda p: (p[0] - near[0]) ** 2 + (p[1] - near[1]) ** 2)
         for x, y in candidates:
             if all((x + dx, y + dy) in pixels
-                   for dx in range(-margin, margin + 1, step)
-                   for dy in range(-margin, margin + 1, step)):
+                   for dx in range(-margin, margin + 1)
+                   for dy in range(-margin, margin + 1)):
                 return (x, y)
         raise CheckFailed(f"no place on card {index} to take it by\n"
                           f"    expected: a point with {margin} px of card {index} around it\n"
@@ -375,10 +369,10 @@ def check_window_and_table(table, screen):
     require(seen == outer, "the window at its place and size, its frame's top-left at the "
             "place", outer, seen)
     inside = table.session.window_geometry(table.window)
-    expected = (*client, *table.s(*CLIENT_SIZE))
+    expected = (*client, *CLIENT_SIZE)
     require(inside == expected, "the client area at its size inside the frame", expected, inside)
     teal = table.teal_area(screen)
-    expected_teal = table.s(0, TOP_BAR, CLIENT_SIZE[0], STATUS_TOP - TOP_BAR)
+    expected_teal = (0, TOP_BAR, CLIENT_SIZE[0], STATUS_TOP - TOP_BAR)
     require(teal == expected_teal, "the teal table between the top bar and the status bar",
             expected_teal, teal)
 
@@ -395,7 +389,7 @@ def check_start(table, screen):
 def slide(table, screen, cards, index, offset):
     """A left drag of card index by offset in one move; returns the screen after."""
     grip = table.spot_on(screen, cards, index, table.middle(index),
-                         max(abs(offset[0]), abs(offset[1])) + 2 * table.scale)
+                         max(abs(offset[0]), abs(offset[1])) + 2)
     table.take(grip, LEFT)
     table.session.move(*table.to_screen(grip[0] + offset[0], grip[1] + offset[1]))
     table.session.release(LEFT)
@@ -462,14 +456,14 @@ def check_quarter_turn(table, before, after, index):
     """Card index, whole on top, now lies a quarter turned about its control's middle, every
     pixel of its picture copied unchanged."""
     box = bounding_box(after[index]) if after[index] else None
-    width, height = table.s(*PICTURE)
-    tolerance = 3 * table.scale
+    width, height = PICTURE
+    tolerance = 3
     require(box and abs(box[2] - height) <= tolerance and abs(box[3] - width) <= tolerance,
             f"card {index} lies a quarter turned", f"about {height} wide x {width} high",
             f"{box[2]} wide x {box[3]} high" if box else "no pixels of the card")
     mx, my = table.middle(index)
     centre = (box[0] + box[2] / 2, box[1] + box[3] / 2)
-    require(abs(centre[0] - mx) <= 2 * table.scale and abs(centre[1] - my) <= 2 * table.scale,
+    require(abs(centre[0] - mx) <= 2 and abs(centre[1] - my) <= 2,
             f"card {index} turned about its control's middle", (mx, my), centre)
     # The court cards read the same either way up, so a quarter either way must match.
     match = max(quarter_turn_match(before[index], after[index], clockwise)
@@ -509,14 +503,14 @@ def check_turn_way(table, pixels, index, clockwise):
     ys = [y for x, y in pixels if x == leftmost]
     below = sum(ys) / len(ys) - table.middle(index)[1]
     way = "clockwise" if clockwise else "counter-clockwise"
-    require(below > 20 * table.scale if clockwise else below < -20 * table.scale,
+    require(below > 20 if clockwise else below < -20,
             f"card {index} turns {way}", f"its leftmost point {'below' if clockwise else 'above'} "
             "its middle", f"{below:+.0f} px from the middle")
 
 
 def radius_on(table, cards, index, centre, direction, radii):
     """The first radius whose point in direction from centre lies well inside card index."""
-    margin = 3 * table.scale
+    margin = 3
     for radius in radii:
         x = centre[0] + direction[0] * radius
         y = centre[1] + direction[1] * radius
@@ -553,9 +547,10 @@ def check_managed_start(table):
             f"decorations {hints[2]:#x}")
 
 
-def turned_box(square, angle, scale):
+def turned_box(square, angle):
+    """The bounding box of a card's picture turned by angle about its square's middle."""
     a = math.radians(angle)
-    w, h = PICTURE[0] * scale, PICTURE[1] * scale
+    w, h = PICTURE
     bw = w * abs(math.cos(a)) + h * abs(math.sin(a))
     bh = w * abs(math.sin(a)) + h * abs(math.cos(a))
     mx, my = square[0] + square[2] / 2, square[1] + square[3] / 2
@@ -565,9 +560,9 @@ def turned_box(square, angle, scale):
 def check_king_inclined(table, screen, angle):
     """The king, whole on top, lies inclined counter-clockwise by angle about its middle."""
     king = table.cards(screen, leave_out=[table.help_box()])[KING]
-    expected = turned_box(table.square(KING), angle, table.scale)
+    expected = turned_box(table.square(KING), angle)
     seen = bounding_box(king) if king else None
-    require(seen and all(abs(a - b) <= 3 * table.scale for a, b in zip(seen, expected)),
+    require(seen and all(abs(a - b) <= 3 for a, b in zip(seen, expected)),
             f"the king inclined by {angle}° lies about its middle", expected, seen)
     check_turn_way(table, king, KING, clockwise=False)
 
@@ -590,8 +585,8 @@ def check_box_over_table(table, box, outer, with_box, before):
     require(session.transient_for(box) == table.window, "the error box belongs to the table's "
             "window", f"transient for {table.window}", session.transient_for(box))
     bx, by, bw, bh = outer
-    left, top = table.to_screen(*table.s(0, TOP_BAR))
-    right, bottom = table.to_screen(*table.s(CLIENT_SIZE[0], STATUS_TOP))
+    left, top = table.to_screen(0, TOP_BAR)
+    right, bottom = table.to_screen(CLIENT_SIZE[0], STATUS_TOP)
     require(left <= bx and top <= by and bx + bw <= right and by + bh <= bottom,
             "the error box comes up over the table", f"inside {(left, top, right, bottom)}",
             f"at {outer}")
@@ -890,7 +885,7 @@ RENAMED_PROGRAM = "table-de-cartes"
 def keep_window(table, screen, path):
     """The window alone, as the project shows it to newcomers, every pixel of its screen."""
     left, top = table.origin
-    width, height = table.s(*CLIENT_SIZE)
+    width, height = CLIENT_SIZE
     scale = getattr(table.session, "scale", 1)
     if scale != 1:
         screen = table.session.grab_device()

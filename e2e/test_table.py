@@ -49,7 +49,7 @@ def test_slide(started):
     """A left drag of the king by (10, 5) in one move moves exactly the king's pixels."""
     table, screen = started
     before = check_start(table, screen)
-    offset = table.s(10, 5)
+    offset = (10, 5)
     after = slide(table, screen, before, KING, offset)
     check_slid(table, before, table.cards(after, leave_out=[table.help_box()]), KING, offset)
 
@@ -59,9 +59,9 @@ def test_slide_far(started):
     """A slow left drag in small steps far past the card's square: the card keeps up."""
     table, screen = started
     before = check_start(table, screen)
-    step = table.s(6, 3)
+    step = (6, 3)
     steps = 50
-    grip = table.spot_on(screen, before, KING, table.middle(KING), 2 * max(step) + table.scale)
+    grip = table.spot_on(screen, before, KING, table.middle(KING), 2 * max(step) + 1)
     # Marks spread over the king tell where it lies now without decoding the whole table; on
     # the way it passes under the help text, which lies above every card.
     king = before[KING]
@@ -86,8 +86,8 @@ def test_slide_far(started):
     table.session.release(LEFT)
     after = table.keep(table.wait_for_stillness(), "slid-far")
     total = (step[0] * steps, step[1] * steps)
-    require(total[0] > SQUARE * table.scale, "the drag goes past the card's square",
-            f"more than {SQUARE * table.scale} px", total)
+    require(total[0] > SQUARE, "the drag goes past the card's square",
+            f"more than {SQUARE} px", total)
     check_slid(table, before, table.cards(after, leave_out=[table.help_box()]), KING, total)
 
 
@@ -98,7 +98,7 @@ def test_turn(started):
     table, screen = started
     before = check_start(table, screen)
     centre = table.middle(KING)
-    radius = radius_on(table, before, KING, centre, (1, 0), table.s(50, 48, 52, 45, 55, 40, 60))
+    radius = radius_on(table, before, KING, centre, (1, 0), (50, 48, 52, 45, 55, 40, 60))
     table.take((centre[0] + radius, centre[1]), RIGHT)
     move_through(table, arc(table, centre, radius, 0, 30, 10)[1:])
     partly = table.changed(screen, "turning", "the king turns under a right drag")
@@ -122,7 +122,7 @@ def test_turn_covered(started):
     # Points left of the queen's middle but inside the king's square: the king's control
     # gets the press while the cursor is over the queen.
     reach = centre[0] - king_square[0]
-    radii = [r for r in table.s(30, 28, 32, 26, 33, 24, 22) if r < reach]
+    radii = [r for r in (30, 28, 32, 26, 33, 24, 22) if r < reach]
     radius = radius_on(table, before, queen, centre, (-1, 0), radii)
     table.take((centre[0] - radius, centre[1]), RIGHT)
     move_through(table, arc(table, centre, radius, 180, 90, 30)[1:])
@@ -130,18 +130,18 @@ def test_turn_covered(started):
     after_screen = table.changed(screen, "turned", "the queen turns under a right drag")
     after = table.cards(after_screen, leave_out=[table.help_box()])
     pixels = after[queen]
-    width = PICTURE[0] * table.scale
+    width = PICTURE[0]
     box = bounding_box(pixels) if pixels else None
     seen = "no queen pixels"
     if box:
         # The angle whose turned card is as high as the queen shows.
         square = table.square(queen)
-        turn = min(range(91), key=lambda a: abs(turned_box(square, a, table.scale)[3] - box[3]))
+        turn = min(range(91), key=lambda a: abs(turned_box(square, a)[3] - box[3]))
         seen = f"{box[3]} high at {box}, as a turn of about {turn}° gives"
-    require(box and abs(box[3] - width) <= 3 * table.scale,
+    require(box and abs(box[3] - width) <= 3,
             "the queen lies a quarter turned: her visible part is a card's width high",
             f"about {width} high", seen)
-    strays = [p for p in pixels if not turned_rect_contains(centre, 90, p, 2 * table.scale)]
+    strays = [p for p in pixels if not turned_rect_contains(centre, 90, p, 2)]
     require(not strays, "the queen turned about her own middle",
             f"all her pixels on a quarter-turned card about {centre}",
             f"{len(strays)} px off it, e.g. {sorted(strays)[:3]}")
@@ -157,7 +157,7 @@ def test_front(started):
     before = check_start(table, screen)
     strip = table.visible_at_start(jack)
     spot = table.spot_on(screen, before, jack, (strip[0] + strip[2] // 2, strip[1] + strip[3] // 2),
-                         2 * table.scale)
+                         2)
     table.session.double_click(*table.to_screen(*spot))
     after_screen = table.changed(screen, "jack-in-front",
                                  "the double-clicked card comes to the front")
@@ -188,17 +188,16 @@ def test_fan(started):
     teal = table.teal_area(screen)
     # The fan is reckoned in the window's own units from its outer size: the frame a window
     # manager gives it, or without one the client size.
-    s = table.scale
-    centre = fan_centre(window[2] // s, window[3] // s, CLIENT_SIZE[1] - STATUS_TOP, teal[1] // s)
+    centre = fan_centre(window[2], window[3], CLIENT_SIZE[1] - STATUS_TOP, teal[1])
     if table.session.window_manager:
-        inner = fan_centre(*CLIENT_SIZE, CLIENT_SIZE[1] - STATUS_TOP, teal[1] // s)
+        inner = fan_centre(*CLIENT_SIZE, CLIENT_SIZE[1] - STATUS_TOP, teal[1])
         require(inner != centre, "the frame moves the fan's centre", f"not at {inner}", centre)
     table.click_button(FAN_BUTTON)
     after_screen = table.changed(screen, "fan", "the fan button lays out the cards")
     shown = table.help_shown(after_screen)
     require(shown < 0.05, "the fan hides the help text", "no white box", f"{shown:.0%} white")
-    cx, cy = centre[0] * s, centre[1] * s
-    mark = table.s(cx // s - 3, cy // s - 3, 7, 7)
+    cx, cy = centre[:2]
+    mark = (cx - 3, cy - 3, 7, 7)
     require(table.client(after_screen, cx, cy) == RED, "the fan's centre is marked in red",
             f"red at {(cx, cy)}", f"{table.client(after_screen, cx, cy):06x}")
     cards = table.cards(after_screen, leave_out=[mark])
@@ -207,17 +206,17 @@ def test_fan(started):
         square = table.square(index, left, top)
         middle = (square[0] + square[2] / 2, square[1] + square[3] / 2)
         pixels = cards[index]
-        require(len(pixels) > 0.1 * PICTURE[0] * PICTURE[1] * s * s,
+        require(len(pixels) > 0.1 * PICTURE[0] * PICTURE[1],
                 f"card {index} shows in the fan", "a good part of the card", f"{len(pixels)} px")
-        strays = [p for p in pixels if not turned_rect_contains(middle, angle, p, 2 * s)]
+        strays = [p for p in pixels if not turned_rect_contains(middle, angle, p, 2)]
         require(not strays, f"card {index} lies in its fan square {square} inclined {angle:g}°",
                 "every pixel on the card there",
                 f"{len(strays)} px off it, e.g. {sorted(strays)[:3]}; {describe_cards(cards)}")
     top_card = cards[CARD_COUNT - 1]
     angle, left, top = fan_place(centre, CARD_COUNT - 1, CARD_COUNT)
-    expected_box = turned_box(table.square(CARD_COUNT - 1, left, top), angle, s)
+    expected_box = turned_box(table.square(CARD_COUNT - 1, left, top), angle)
     box = bounding_box(top_card)
-    require(all(abs(a - b) <= 3 * s for a, b in zip(box, expected_box)),
+    require(all(abs(a - b) <= 3 for a, b in zip(box, expected_box)),
             "the last card lies whole on top of the fan", expected_box, box)
 
 
@@ -294,8 +293,8 @@ def test_error_box(started):
     if table.session.window_manager:
         check_box_over_table(table, box, (bx, by, bw, bh), with_box, typed)
     # The top bar may show that its edit lost the keyboard to the box; the table may not change.
-    left, top = table.to_screen(*table.s(0, TOP_BAR))
-    right, bottom = table.to_screen(*table.s(*CLIENT_SIZE))
+    left, top = table.to_screen(0, TOP_BAR)
+    right, bottom = table.to_screen(*CLIENT_SIZE)
     changed = [(x, y) for y in range(top, bottom) for x in range(left, right)
                if not (bx <= x < bx + bw and by <= y < by + bh)
                and with_box.at(x, y) != typed.at(x, y)]
@@ -452,10 +451,10 @@ def test_slide_out(started):
     the king lies exactly where the drag put it."""
     table, screen = started
     before = check_start(table, screen)
-    grip = table.spot_on(screen, before, KING, table.middle(KING), 2 * table.scale)
-    step = 20 * table.scale
-    beyond = CLIENT_SIZE[0] * table.scale + 5 * step
-    offset = (100 * table.scale, 0)
+    grip = table.spot_on(screen, before, KING, table.middle(KING), 2)
+    step = 20
+    beyond = CLIENT_SIZE[0] + 5 * step
+    offset = (100, 0)
     table.take(grip, LEFT)
     way = [*range(grip[0] + step, beyond, step), *range(beyond, grip[0] + offset[0], -step),
            grip[0] + offset[0]]
@@ -484,7 +483,7 @@ def test_window_position(started):
             "the same status bar")
     table.shot("over-the-king")
     # The text, short of the size grip at the bar's right end.
-    text_width = len(pressed[0]) - 30 * table.scale
+    text_width = len(pressed[0]) - 30
     background = max(set(pressed[-1]), key=list(pressed[-1]).count)
 
     def ink(rows):
@@ -582,24 +581,24 @@ def test_sixteen_bit_screen(unstarted, program):
     differing = [x for x in range(width)
                  if len({tuple(rows[y][x] for y in range(len(rows))) for rows in statuses}) > 1]
     background = max(set(statuses[0][-1]), key=list(statuses[0][-1]).count)
-    ink = [x for x in range(width - 30 * table.scale)
+    ink = [x for x in range(width - 30)
            if any(v != background for rows in statuses for v in (row[x] for row in rows))]
-    require(differing and ink and differing[0] > ink[-1] - 12 * table.scale,
+    require(differing and ink and differing[0] > ink[-1] - 12,
             "over each card the status bar's text differs in its last figure alone, the card",
-            f"columns differing after {ink[-1] - 12 * table.scale if ink else '-'}",
+            f"columns differing after {ink[-1] - 12 if ink else '-'}",
             f"columns {differing[:1]} to {differing[-1:]} differing")
-    table.session.move(*table.to_screen(*table.s(*BARE_TABLE)))
+    table.session.move(*table.to_screen(*BARE_TABLE))
     screen = table.wait_for_stillness()
     # The king, on top, shows its whole picture; the ace its strip left of the ten.
     king = table.upright_picture(KING)
     ace = table.visible_at_start(0)
-    offset = table.s(10, 5)
+    offset = (10, 5)
     grip = table.middle(KING)
     table.take(grip, LEFT)
     table.session.move(*table.to_screen(grip[0] + offset[0], grip[1] + offset[1]))
     table.session.release(LEFT)
     after = table.changed(screen, "slid", "the king slides under a left drag")
-    inset = 3 * table.scale
+    inset = 3
 
     def points(rect):
         left, top, width, height = rect
