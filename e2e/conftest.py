@@ -47,7 +47,8 @@ def program(pytestconfig):
     path = pytestconfig.getoption("program")
     if not path:
         raise pytest.UsageError("--program names the built card table")
-    return path
+    # Whatever folder a scenario starts it from.
+    return os.path.abspath(path)
 
 
 @pytest.fixture
@@ -85,7 +86,8 @@ def wm_session(logs):
 
 @pytest.fixture(scope="session")
 def pointer(pytestconfig):
-    return pytestconfig.getoption("pointer")
+    path = pytestconfig.getoption("pointer")
+    return os.path.abspath(path) if path else None
 
 
 @pytest.fixture
