@@ -72,10 +72,12 @@ bench: deps
 screenshot: deps
 	@[ -f build/release/build.ninja ] || cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target cardtable
-	python3 -B e2e/cardtable_e2e.py --program $(PROGRAM) --screenshots build/release/e2e-screenshots \
-	    --window-picture docs/screenshot.png start
-	python3 -B e2e/cardtable_e2e.py --program $(PROGRAM) --screenshots build/release/e2e-screenshots \
-	    --window-picture docs/screenshot@2x.png scaled-start
+	python3 -B -m pytest -q -p no:cacheprovider --program=$(PROGRAM) \
+	    --screenshots=build/release/e2e-screenshots --window-picture=docs/screenshot.png \
+	    'e2e/test_table.py::test_start[x]'
+	python3 -B -m pytest -q -p no:cacheprovider --program=$(PROGRAM) \
+	    --screenshots=build/release/e2e-screenshots --window-picture=docs/screenshot@2x.png \
+	    'e2e/test_table.py::test_dense_start[x-2]'
 
 # The rotating image widget's reference, from its public headers; a doxygen warning fails it.
 docs: deps

@@ -10,7 +10,7 @@ import shutil
 import sys
 import time
 
-from xsession import CheckFailed, require, start_logged, stop_process, wait_until
+from processes import CheckFailed, require, start_logged, stop_process, wait_until
 
 # Orca refuses to start while another Orca of the same user runs anywhere on the machine, and
 # names itself "orca" so that every later one refuses too: parallel runs, or a user's own reader,

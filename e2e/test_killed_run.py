@@ -9,7 +9,7 @@ import signal
 import subprocess
 import sys
 
-from xsession import require, wait_until
+from processes import require, wait_until
 
 
 def start_time(pid):

@@ -2,9 +2,9 @@
 """A quick slide with the real pointer on a real X server: a card grabbed near its edge and
 pulled faster than the program reads the screen still ends where the pointer does."""
 
-from cardtable_e2e import KING, LEFT
-from moves import check_moved
-from xsession import require
+from processes import require
+from table import LEFT, check_slid
+from table_model import KING
 
 
 def test_a_quick_slide_ends_where_the_pointer_does(table):
@@ -25,5 +25,5 @@ def test_a_quick_slide_ends_where_the_pointer_does(table):
     table.session.xdotool(*moves)
     table.session.release(LEFT)
     after = table.keep(table.wait_for_stillness(), "quick-slide")
-    check_moved(before, table.cards(after, leave_out=[table.help_box()]), KING,
+    check_slid(table, before, table.cards(after, leave_out=[table.help_box()]), KING,
                (steps * step, 0))

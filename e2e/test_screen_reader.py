@@ -3,10 +3,10 @@
 session, acted on through AT-SPI as a reader acts, and heard through Orca's own log of what it
 speaks."""
 
-from cardtable_e2e import CLIENT_PLACE, CLIENT_SIZE, decode_card_index
-from accessibility_e2e import CARD_NAMES, description
+from accessibility import description
+from processes import require
 from screenreader import utterances
-from xsession import require
+from table_model import CARD_NAMES, CLIENT_PLACE, CLIENT_SIZE, card_index
 
 ACTIONS = ["Amener au premier plan", "Tourner à gauche", "Tourner à droite"]
 KING, JACK = 4, 2
@@ -98,8 +98,8 @@ def test_a_reader_turns_and_raises_cards_through_their_actions(accessible_table,
         # The jack shows where the queen did, over the strip the queen showed at start.
         shown = table.session.grab()
         x, y = CLIENT_PLACE[0] + 216 + 57 + 130, CLIENT_PLACE[1] + 80 + 20 + 100
-        require(decode_card_index(shown.at(x, y)) == JACK, "the jack lies over the queen",
-                f"the jack's colours at {(x, y)}", f"card {decode_card_index(shown.at(x, y))}")
+        require(card_index(shown.at(x, y)) == JACK, "the jack lies over the queen",
+                f"the jack's colours at {(x, y)}", f"card {card_index(shown.at(x, y))}")
         # The tree keeps its order: the cards in the deck's order, whatever lies in front.
         require([c.name for c in table.cards()] == CARD_NAMES, "the cards keep their places "
                 "in the tree", CARD_NAMES, [c.name for c in table.cards()])
@@ -127,7 +127,7 @@ def test_the_object_at_a_point_is_the_card_shown_there(accessible_table, pyatspi
     shown = {}
     for y in range(top + 40, top + height - 30, 3):
         for x in range(left, left + width, 3):
-            shown.setdefault(decode_card_index(screen.at(x, y)), []).append((x, y))
+            shown.setdefault(card_index(screen.at(x, y)), []).append((x, y))
     component = table.frame.queryComponent()
 
     def at(point):

@@ -8,11 +8,10 @@ import time
 
 import pytest
 
-from cardtable_e2e import (CARD_COUNT, KING, PICTURE, arc, check_turn_way,
-                           turned_rect_contains)
-from moves import check_moved
+from processes import require, wait_until
+from table import arc, check_slid, check_turn_way, turned_rect_contains
+from table_model import CARD_COUNT, KING, PICTURE
 from tuio import TouchScreen, osc_bundle, osc_message, share_of
-from xsession import require, wait_until
 
 QUEEN = KING - 1
 JACK = 2
@@ -99,7 +98,7 @@ def test_one_finger_slides_the_card_it_touched_exactly(touch_table, pointer):
         pause()
     fingers.lift()
     after = table.changed(screen, "slid", "the touched king slides under the finger")
-    check_moved(before, table.cards(after, leave_out=[table.help_box()]), KING, offset)
+    check_slid(table, before, table.cards(after, leave_out=[table.help_box()]), KING, offset)
 
 
 def test_a_double_tap_brings_the_card_touched_to_the_front(touch_table):

@@ -3,19 +3,17 @@
 Wayland: the compositor (sway, as an unprivileged user since it refuses root), real input
 through a virtual pointer and a virtual keyboard, and the screen read back through grim."""
 
-import array
 import glob
 import json
 import os
 import shutil
 import struct
 import subprocess
-import sys
 import tempfile
 
-from xsession import (CheckFailed, HarnessReaper, ProgramSession, Screen, _tool,
-                      read_line, session_environment, start_logged, stop_process, units_of,
-                      wait_until)
+from pictures import read_picture, units_of
+from processes import (CheckFailed, HarnessReaper, ProgramSession, find_tool, read_line,
+                       session_environment, start_logged, stop_process, wait_until)
 
 # The compositor refuses to run as root: run by root, it runs under the unprivileged
 # "nobody" ids; run by anyone else, as that user.
@@ -66,38 +64,6 @@ def _write_cursor_theme(directory):
         out.write(f"[Icon Theme]\nName={_CURSOR_THEME}\n")
 
 
-def parse_ppm(data):
-    """The pixels of a binary PPM of 8 bits a channel."""
-    fields, at = [], 0
-    while len(fields) < 4 and at < len(data):
-        while at < len(data) and data[at:at + 1].isspace():
-            at += 1
-        if data[at:at + 1] == b"#":
-            at = data.index(b"\n", at)
-            continue
-        end = at
-        while end < len(data) and not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[at:end])
-        at = end
-    if len(fields) < 4 or fields[0] != b"P6" or fields[3] != b"255":
-        raise CheckFailed("the screen could not be read\n    expected: a PPM of 8-bit channels\n"
-                          f"    seen:     {bytes(data[:32])!r}")
-    width, height = int(fields[1]), int(fields[2])
-    body = data[at + 1:at + 1 + 3 * width * height]
-    if len(body) != 3 * width * height:
-        raise CheckFailed("the screen reading is cut short\n"
-                          f"    expected: {3 * width * height} bytes\n    seen:     {len(body)}")
-    words = bytearray(4 * width * height)  # blue, green, red, unused
-    words[2::4] = body[0::3]
-    words[1::4] = body[1::3]
-    words[0::4] = body[2::3]
-    pixels = array.array("I", words)
-    if sys.byteorder == "big":
-        pixels.byteswap()
-    return Screen(width, height, pixels)
-
-
 class WaylandSession(ProgramSession):
     """A headless sway with one output, and the program started on it with Qt's Wayland
     platform. Positions are in the desktop's own units, which at a fractional output scale
@@ -135,7 +101,7 @@ class WaylandSession(ProgramSession):
 
     def _tool(self, name):
         if name not in self._tools:
-            self._tools[name] = _tool(name)
+            self._tools[name] = find_tool(name)
         return self._tools[name]
 
     def __enter__(self):
@@ -147,15 +113,11 @@ class WaylandSession(ProgramSession):
                               "virtual-pointer with libwayland-dev, which scripts/install-deps "
                               f"installs)\n    seen:     {self.pointer_tool!r}")
         self._dir = tempfile.mkdtemp(prefix="cardtable-wl-")
-        try:
-            self._reaper = HarnessReaper(self._dir)
-            self._start_compositor()
-            self._wait_for_compositor()
-            self._start_pointer()
-        except BaseException:
-            self.__exit__(None, None, None)
-            raise
-        return self
+        return self._start(self._start_reaper, self._start_compositor, self._wait_for_compositor,
+                           self._start_pointer)
+
+    def _start_reaper(self):
+        self._reaper = HarnessReaper(self._dir)
 
     def _start_compositor(self):
         os.chmod(self._dir, 0o755)
@@ -330,7 +292,7 @@ class WaylandSession(ProgramSession):
         if result.returncode != 0:
             raise CheckFailed("grim could not read the screen\n    expected: a picture\n"
                               f"    seen:     {result.stderr.decode(errors='replace')}")
-        return parse_ppm(result.stdout)
+        return read_picture(result.stdout)
 
     def grab_window(self, window):
         return self.grab().crop(*self.window_geometry(window))
