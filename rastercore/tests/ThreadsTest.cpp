@@ -16,24 +16,11 @@
 
 #include "rastercore/Threads.h"
 #include "rastercore/Workers.h"
+#include "rastercore/tests/CpusOfThisThread.h"
 
 using namespace RotImg;
 
 namespace {
-
-std::vector<int> CpusOfThisThread() {
-    cpu_set_t Set;
-    CPU_ZERO(&Set);
-    std::vector<int> Cpus;
-    if (sched_getaffinity(0, sizeof Set, &Set) == 0) {
-        for (int Cpu = 0; Cpu < CPU_SETSIZE; ++Cpu) {
-            if (CPU_ISSET(Cpu, &Set)) {
-                Cpus.push_back(Cpu);
-            }
-        }
-    }
-    return Cpus;
-}
 
 // A CPU set narrowed on a thread of its own is seen by the count taken on that thread, each
 // time, so the renderer follows a taskset or a cpuset changed while the program runs.

@@ -20,6 +20,7 @@
 
 #include "rastercore/RotatePixels.h"
 #include "rastercore/Workers.h"
+#include "rastercore/tests/CpusOfThisThread.h"
 
 using namespace RotImg;
 
@@ -181,20 +182,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ForkedChild,
                                          ForkCase{"turns_then_exits", true, false},
                                          ForkCase{"forked_while_the_parent_turns", true, true}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
-
-std::vector<int> CpusOfThisThread() {
-    cpu_set_t Set;
-    CPU_ZERO(&Set);
-    std::vector<int> Cpus;
-    if (sched_getaffinity(0, sizeof Set, &Set) == 0) {
-        for (int Cpu = 0; Cpu < CPU_SETSIZE; ++Cpu) {
-            if (CPU_ISSET(Cpu, &Set)) {
-                Cpus.push_back(Cpu);
-            }
-        }
-    }
-    return Cpus;
-}
 
 // The first thread to need the workers is pinned to one CPU: its own bands run there, and the
 // workers, then and in every later job, may run on every CPU the process has.
