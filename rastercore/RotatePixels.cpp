@@ -83,8 +83,8 @@ std::int64_t TurnedPixels(const TTurn& Turn) {
 }
 
 // The thread count follows the measured costs of the turns before (see ThreadsForTurn).
-int ChosenThreads(const TTurn& Turn, const TRenderPaths& Paths) {
-    return ThreadsForTurn(KindOf(Turn, Paths), TurnedPixels(Turn), Paths.Threads,
+int ChosenThreads(const TTurn& Turn, TTurnCosts Kind, const TRenderPaths& Paths) {
+    return ThreadsForTurn(Kind, TurnedPixels(Turn), Paths.Threads,
                           static_cast<int>(CeilDivide(Turn.Geometry.NH, RowsPerBand)));
 }
 
@@ -116,9 +116,9 @@ bool Chosen(TChoice Choice, bool Automatic) {
 }
 
 // Answers the threads the turn ran on.
-int RenderTurn(const TTurn& Turn, const TRenderPaths& Paths) {
+int RenderTurn(const TTurn& Turn, TTurnCosts Kind, const TRenderPaths& Paths) {
     const int TileSide = ChosenTileSide(Turn, Paths.TileSide);
-    const int Threads = ChosenThreads(Turn, Paths);
+    const int Threads = ChosenThreads(Turn, Kind, Paths);
     const bool Unit = Paths.RightAngleCopies && HasUnitFactors(Turn.Geometry);
     const TUnitTurn UnitMapping = Unit ? UnitTurn(Turn) : TUnitTurn{};
     const TKernels& Kernels = KernelsFor(Paths.Vectors);
@@ -201,9 +201,11 @@ bool RotatePixels(TConstRasterView Picture, long double Angle, std::uint32_t Bac
                -(Geometry.NW - 1 - Geometry.hx),
                -(Geometry.NH - 1 - Geometry.hy),
                Picture.Bottom + Geometry.cy * Picture.Stride + Geometry.cx};
+    // The kind a turn is costed under picks its threads and takes its time afterwards.
+    const TTurnCosts Kind = KindOf(Turn, Paths);
     const auto Start = std::chrono::steady_clock::now();
-    const int Threads = RenderTurn(Turn, Paths);
-    NoteTurnTime(KindOf(Turn, Paths), TurnedPixels(Turn), Threads,
+    const int Threads = RenderTurn(Turn, Kind, Paths);
+    NoteTurnTime(Kind, TurnedPixels(Turn), Threads,
                  std::chrono::duration_cast<std::chrono::nanoseconds>(
                      std::chrono::steady_clock::now() - Start)
                      .count());

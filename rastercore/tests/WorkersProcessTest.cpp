@@ -67,6 +67,20 @@ int JobOnWorkers(int Bands, int Threads) {
     return static_cast<int>(Ran.size());
 }
 
+// A thread of its own that shares out bands of a millisecond without end, telling InBand once
+// a band runs: a job always in flight on the workers.
+void ShareBandsForever(std::atomic<bool>& InBand) {
+    std::thread([&InBand] {
+        auto Band = [&InBand](int) {
+            InBand = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        for (;;) {
+            ShareOutBands(16, 4, Band);
+        }
+    }).detach();
+}
+
 class WorkersInAProcess : public testing::Test {
 protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
@@ -89,15 +103,7 @@ TEST_F(WorkersInAProcess, ExitWhileOtherThreadsTurnEndsTheProcessWithItsStatus) 
                         }
                     }).detach();
                 }
-                std::thread([&] {
-                    auto Band = [&](int) {
-                        InBand = true;
-                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                    };
-                    for (;;) {
-                        ShareOutBands(16, 4, Band);
-                    }
-                }).detach();
+                ShareBandsForever(InBand);
                 while (!InBand || Turns.load() < TurnsFirst) {
                     std::this_thread::sleep_for(std::chrono::microseconds(200));
                 }
@@ -134,15 +140,7 @@ TEST_P(ForkedChild, TurnsAndExitsWithItsStatus) {
             }
             std::atomic<bool> InBand{false};
             if (Case.TurningAtFork) {
-                std::thread([&] {
-                    auto Band = [&](int) {
-                        InBand = true;
-                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                    };
-                    for (;;) {
-                        ShareOutBands(16, 4, Band);
-                    }
-                }).detach();
+                ShareBandsForever(InBand);
                 while (!InBand) {
                     std::this_thread::sleep_for(std::chrono::microseconds(200));
                 }
