@@ -51,11 +51,13 @@ test-tsan: deps
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --preset tsan
 
-# Each benchmark runs nine times, the runs of all of them shuffled together so that a slow
-# spell of a shared machine falls on every way alike; the tables use the medians. The renderer's
-# run writes docs/performance.md.
-BENCH_RUNS ?= --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
-	--benchmark_min_time=0.2 --benchmark_display_aggregates_only=true
+# Each benchmark runs fifteen times, the runs of all of them shuffled together so that a slow
+# spell of a shared machine falls on every way alike; the tables use the medians. A turn on all
+# threads varies by about a tenth from one run to the next there, as the host's memory traffic
+# comes and goes, which nine runs left showing in the medians. The renderer's run writes
+# docs/performance.md.
+BENCH_RUNS ?= --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true \
+	--benchmark_min_time=0.15 --benchmark_display_aggregates_only=true
 
 bench: deps
 	@bash scripts/install-deps libopencv-imgproc-dev
