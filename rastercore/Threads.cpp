@@ -225,6 +225,18 @@ void Blend(TCost& Kept, std::int64_t Sample) {
     Kept.PerPixel.store(std::max<std::int64_t>(New, 1), std::memory_order_relaxed);
 }
 
+// Whether this turn renews a wake figure that holds turns to one thread: so if no worker has
+// been woken for a while, once for all callers.
+bool TimeToRenewTheWake() {
+    static std::atomic<std::int64_t> Renewed{0};
+    const std::int64_t At = Now();
+    std::int64_t Last = Renewed.load(std::memory_order_relaxed);
+    if (At - std::max(Last, WakeNotedAt()) < Tuning::WakeTrustedNanoseconds) {
+        return false;
+    }
+    return Renewed.compare_exchange_strong(Last, At, std::memory_order_relaxed);
+}
+
 bool Measured(const TCost& Cost) {
     return Cost.Samples.load(std::memory_order_relaxed) >= Tuning::CostFirstSamples;
 }
@@ -298,6 +310,9 @@ int ThreadsForTurn(TTurnCosts Kind, std::int64_t Pixels, int Asked, int MostBand
             static_cast<double>(One) * 1e-6 * static_cast<double>(Pixels);
         Worth = static_cast<int>(
             std::clamp<double>(OneThreadNanoseconds / static_cast<double>(Wake), 1, Most));
+    }
+    if (Worth <= 1 && Wake > 0 && TimeToRenewTheWake()) {
+        return 2;
     }
     if (Asked > 0) {
         return std::min(Asked, Worth);

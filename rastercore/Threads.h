@@ -33,7 +33,9 @@ struct TTurnCosts {
 //   outlasts the wake of that thread (WakeNanoseconds): so no turn runs on more threads than
 //   its one-thread time holds wakes. For a size not yet measured, the kind's last one-thread
 //   cost gives the estimate; before any, an automatic turn runs on one thread, which measures
-//   it, and an asked count stands as it is.
+//   it, and an asked count stands as it is. A wake figure that holds turns to one thread is
+//   measured again once it is a second old (WakeTrustedNanoseconds): one such turn then runs on
+//   two threads, since turns held to one thread would never wake a worker to renew it.
 // - An asked count is an upper bound: the turn runs on that many, or on as many bands as are
 //   worth starting, or on as many as there are bands, whichever is least.
 // - Automatic turns of a size whose bands are worth more than one thread choose between one

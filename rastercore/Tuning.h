@@ -73,14 +73,21 @@ inline constexpr int CostBlendShift = 2;
 inline constexpr int CostSampleCap = 3;
 // The choice not taken at a size is measured afresh over three turns after RemeasureSoonest
 // turns plus RemeasureEvery times the share by which it was slower (a way twice as slow: after
-// 144 turns). Measuring costs the turns of a size under 3/128 of their time whatever the gap (a
-// tenth was lost measuring one turn in 32 at a 4x gap), and a choice made in a slow spell of a
-// shared machine, where the two ways came out close, is looked at again within a few turns.
-inline constexpr unsigned RemeasureSoonest = 16;
-inline constexpr unsigned RemeasureEvery = 128;
+// 320 turns). Measuring costs the turns of a size about 3/256 of their time whatever the gap,
+// and where the two ways are close each switch costs more than the gap itself: the caches the
+// one way filled are cold for the other (remeasured every 22 turns, a 1024-pixel square's
+// quarter turn ran slower than either way alone). A choice made in a slow spell of a shared
+// machine is still looked at again within a fraction of a second.
+inline constexpr unsigned RemeasureSoonest = 64;
+inline constexpr unsigned RemeasureEvery = 256;
 // Several threads are chosen only where they beat one by this much (in 1/64ths: 5 %): within
 // measuring noise the one thread that leaves the other CPUs free is the better neighbour.
 inline constexpr std::int64_t ManyThreadsMustWinBy64ths = 3;
+// How long a wake figure that holds turns to one thread is trusted: after it, one such turn runs
+// on two threads to measure a wake again. Held to one thread, no turn would ever wake a worker,
+// and one slow wake (the first of all may wait for a 4 ms tick) would keep every turn shorter
+// than two of it on one thread for the life of the process; once a second costs one wake.
+inline constexpr std::int64_t WakeTrustedNanoseconds = 1'000'000'000;
 // How long the CPU quota of the process's cgroup is trusted before it is read again, when its
 // CPU set has not changed: it changes when an administrator changes it, and reading it costs
 // tens of microseconds.

@@ -23,6 +23,7 @@ namespace {
 
 std::atomic<std::uint64_t> Joins{0};
 std::atomic<std::int64_t> Wake{0};
+std::atomic<std::int64_t> WakeAt{0};
 
 // Set while this thread runs a band: a band that shares out bands of its own runs them alone.
 thread_local bool InBand = false;
@@ -50,7 +51,8 @@ std::int64_t Now() {
 
 // The last wakes, and the median of them: on a machine shared with other programs a woken
 // thread now and then waits for a CPU for milliseconds, and a mean would let a few of those
-// speak for every wake.
+// speak for every wake. Of two middles the lower: the first wake of all may be one of those
+// (a CPU left idle is woken at the next tick, 4 ms on), and one more wake outweighs it.
 constexpr std::size_t WakesKept = 31;
 std::array<std::atomic<std::int64_t>, WakesKept> LastWakes{};
 std::atomic<std::size_t> NextWake{0};
@@ -65,9 +67,10 @@ void NoteWake(std::int64_t Nanoseconds) {
             Kept[Count++] = Seen;
         }
     }
-    const auto Middle = Kept.begin() + static_cast<std::ptrdiff_t>(Count / 2);
+    const auto Middle = Kept.begin() + static_cast<std::ptrdiff_t>((Count - 1) / 2);
     std::nth_element(Kept.begin(), Middle, Kept.begin() + static_cast<std::ptrdiff_t>(Count));
     Wake.store(*Middle, std::memory_order_relaxed);
+    WakeAt.store(Now(), std::memory_order_relaxed);
 }
 
 // The CPUs the process was started on, taken before main() runs, while the only thread is the
@@ -350,6 +353,10 @@ std::uint64_t WorkerJoins() {
 
 std::int64_t WakeNanoseconds() {
     return Wake.load(std::memory_order_relaxed);
+}
+
+std::int64_t WakeNotedAt() {
+    return WakeAt.load(std::memory_order_relaxed);
 }
 
 void LendBandRunner(TBandRunner Runner) {

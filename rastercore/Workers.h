@@ -52,6 +52,8 @@ std::uint64_t WorkerJoins();
 // What waking a sleeping worker has lately cost, in nanoseconds: from the moment it was asked
 // to the moment it ran, the median of the last 31 wakes. 0 until a worker has been woken.
 std::int64_t WakeNanoseconds();
+// When the last of those wakes was noted, on the steady clock in nanoseconds; 0 before any.
+std::int64_t WakeNotedAt();
 
 template <typename TBand> void ShareOutBands(int Bands, int Threads, TBand& Band) {
     static_assert(std::is_invocable_v<TBand&, int>);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "rastercore/Threads.h"
+#include "rastercore/Tuning.h"
 #include "rastercore/Workers.h"
 #include "rastercore/tests/CpusOfThisThread.h"
 
@@ -143,10 +144,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"cpu/app.slice/cpu.cfs_period_us", "100000\n"}}}),
     [](const ::testing::TestParamInfo<TQuotaCase>& Info) { return Info.param.Name; });
 
-// A few jobs of waiting bands, so that the workers have been woken and their wake measured.
+// A few jobs of waiting bands, so that the workers have been woken and their wake measured
+// just now.
 void WakeTheWorkers() {
     auto Band = [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
-    for (int Job = 0; Job < 4 && WakeNanoseconds() == 0; ++Job) {
+    for (int Job = 0; Job == 0 || (Job < 4 && WakeNanoseconds() == 0); ++Job) {
         ShareOutBands(8, 3, Band);
     }
 }
@@ -191,6 +193,38 @@ TEST(ThreadsForTurnTest, AnAskedCountIsBoundByTheBandsAndByWhatTheyAreWorth) {
     NoteTurns(TTurnCosts{TTurnKind::RowCopies, false}, Pixels, 1, 1);
     EXPECT_EQ(ThreadsForTurn(TTurnCosts{TTurnKind::RowCopies, false}, Pixels, 8, 1000), 1);
     EXPECT_EQ(ThreadsForTurn(TTurnCosts{TTurnKind::RowCopies, false}, Pixels, 0, 1000), 1);
+}
+
+// Turns far shorter than a wake run on one thread and so wake no worker: the wake figure that
+// holds them there is measured again once it is old, by one turn on two threads, whichever
+// caller comes first; the turns after it keep to one thread while the figure is fresh.
+TEST(ThreadsForTurnTest, AWakeFigureThatHoldsTurnsToOneThreadIsMeasuredAgainWhenOld) {
+    WakeTheWorkers();
+    ASSERT_GT(WakeNanoseconds(), 0) << "no worker was ever woken";
+    const TTurnCosts Kind{TTurnKind::General, true};
+    constexpr std::int64_t Pixels = 5'000'000;
+    NoteTurns(Kind, Pixels, 1, 1);
+    EXPECT_EQ(ThreadsForTurn(Kind, Pixels, 8, 1000), 1);
+    EXPECT_EQ(ThreadsForTurn(Kind, Pixels, 0, 1000), 1);
+
+    std::this_thread::sleep_for(std::chrono::nanoseconds(Tuning::WakeTrustedNanoseconds) +
+                                std::chrono::milliseconds(50));
+    EXPECT_EQ(ThreadsForTurn(Kind, Pixels, 8, 1000), 2) << "an old wake figure never renewed";
+    EXPECT_EQ(ThreadsForTurn(Kind, Pixels, 0, 1000), 1) << "renewed by more than one turn";
+    EXPECT_EQ(ThreadsForTurn(Kind, Pixels, 8, 1000), 1);
+
+    // That turn on two threads wakes a worker, which renews the figure.
+    const std::int64_t Before = WakeNotedAt();
+    auto Band = [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+    ShareOutBands(4, 2, Band);
+    EXPECT_GT(WakeNotedAt(), Before);
+
+    // Asked for one thread, or with one band: one thread, however old the figure.
+    std::this_thread::sleep_for(std::chrono::nanoseconds(Tuning::WakeTrustedNanoseconds) +
+                                std::chrono::milliseconds(50));
+    EXPECT_EQ(ThreadsForTurn(Kind, Pixels, 1, 1000), 1);
+    EXPECT_EQ(ThreadsForTurn(Kind, Pixels, 8, 1), 1);
+    EXPECT_EQ(ThreadsForTurn(Kind, Pixels, 0, 1000), 2);
 }
 
 // The automatic choice measures one thread first, then all allowed, then takes the faster and
