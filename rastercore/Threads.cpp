@@ -11,6 +11,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -320,14 +321,28 @@ int ThreadsForTurn(TTurnCosts Kind, std::int64_t Pixels, int Asked, int MostBand
     if (!Measured(Size.One) || Worth <= 1) {
         return 1;
     }
-    // All allowed, not bounded by the bands worth starting, which move with every wake measured:
-    // the two ways compared stay the same two from one turn to the next.
-    const int All = std::min(AllowedThreads(), Most);
+    // Several threads: all allowed, no more than the bands worth starting. That bound moves a
+    // little with every wake measured, and a cost noted on another count starts afresh, so the
+    // count a size was measured on is kept while the bound stays within a quarter of it: the
+    // two ways compared stay the same two from one turn to the next.
+    const int Allowed = std::min(AllowedThreads(), Most);
+    const int All = std::min(Allowed, Worth);
     if (All <= 1) {
         return 1;
     }
-    if (!Measured(Size.Many) || Size.ManyThreads.load(std::memory_order_relaxed) != All) {
-        return All;
+    int Several = All;
+    const int Kept = Size.ManyThreads.load(std::memory_order_relaxed);
+    if (Kept > 1 && Kept <= Allowed && std::abs(All - Kept) <= std::max(1, All / 4)) {
+        Several = Kept;
+    }
+    if (Kept != Several) {
+        Size.ManyThreads.store(Several, std::memory_order_relaxed);
+        Size.Many.PerPixel.store(0, std::memory_order_relaxed);
+        Size.Many.Samples.store(0, std::memory_order_relaxed);
+        return Several;
+    }
+    if (!Measured(Size.Many)) {
+        return Several;
     }
     const std::int64_t Many = Size.Many.PerPixel.load(std::memory_order_relaxed);
     const bool ManyWin = Many * 64 < SizeOne * (64 - Tuning::ManyThreadsMustWinBy64ths);
@@ -343,9 +358,9 @@ int ThreadsForTurn(TTurnCosts Kind, std::int64_t Pixels, int Asked, int MostBand
     if (Size.Turns.fetch_add(1, std::memory_order_relaxed) % Every == Every - 1) {
         TCost& Other = ManyWin ? Size.One : Size.Many;
         Other.Samples.store(0, std::memory_order_relaxed);
-        return ManyWin ? 1 : All;
+        return ManyWin ? 1 : Several;
     }
-    return ManyWin ? All : 1;
+    return ManyWin ? Several : 1;
 }
 
 void NoteTurnTime(TTurnCosts Kind, std::int64_t Pixels, int Threads, std::int64_t Nanoseconds) {
@@ -361,12 +376,11 @@ void NoteTurnTime(TTurnCosts Kind, std::int64_t Pixels, int Threads, std::int64_
                                       std::memory_order_relaxed);
         return;
     }
-    // A cost on another count of threads starts afresh.
-    if (Size.ManyThreads.exchange(Threads, std::memory_order_relaxed) != Threads) {
-        Size.Many.PerPixel.store(0, std::memory_order_relaxed);
-        Size.Many.Samples.store(0, std::memory_order_relaxed);
+    // Only the count the automatic choice weighs against one thread is costed: a turn on
+    // another count, asked by its caller, says little of it.
+    if (Threads == Size.ManyThreads.load(std::memory_order_relaxed)) {
+        Blend(Size.Many, PerPixel);
     }
-    Blend(Size.Many, PerPixel);
 }
 
 } // namespace RotImg

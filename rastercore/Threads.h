@@ -39,7 +39,8 @@ struct TTurnCosts {
 // - An asked count is an upper bound: the turn runs on that many, or on as many bands as are
 //   worth starting, or on as many as there are bands, whichever is least.
 // - Automatic turns of a size whose bands are worth more than one thread choose between one
-//   thread and all allowed (AllowedThreads, no more than there are bands): each is measured
+//   thread and all allowed (AllowedThreads, no more than there are bands, nor than the bands
+//   worth starting, a count kept while that bound stays within a quarter of it): each is measured
 //   over its first three turns at the size, then the faster is taken (several threads only if
 //   they win by about 5 %), and now and then the other is measured afresh, the less often the
 //   more it lost, so that the choice follows a machine whose load or CPUs change.

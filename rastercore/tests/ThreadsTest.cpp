@@ -160,14 +160,18 @@ void NoteTurns(TTurnCosts Kind, std::int64_t Pixels, int Threads, std::int64_t N
 }
 
 // How often each count of threads is chosen over many automatic turns of one size, each turn
-// taking OneThread nanoseconds on one thread and Several on more, as noted after it.
+// taking OneThread nanoseconds on one thread and Several on more, as noted after it. With
+// Asked, another caller's turn on that count, as fast as one thread, comes after each.
 std::vector<int> Choices(TTurnCosts Kind, std::int64_t Pixels, int Turns, std::int64_t OneThread,
-                         std::int64_t Several) {
+                         std::int64_t Several, int Asked = 0) {
     std::vector<int> Count(static_cast<std::size_t>(MostThreads) + 1);
     for (int Turn = 0; Turn < Turns; ++Turn) {
         const int Threads = ThreadsForTurn(Kind, Pixels, 0, 1000);
         ++Count[static_cast<std::size_t>(Threads)];
         NoteTurnTime(Kind, Pixels, Threads, Threads > 1 ? Several : OneThread);
+        if (Asked > 0) {
+            NoteTurnTime(Kind, Pixels, Asked, OneThread);
+        }
     }
     return Count;
 }
@@ -193,6 +197,26 @@ TEST(ThreadsForTurnTest, AnAskedCountIsBoundByTheBandsAndByWhatTheyAreWorth) {
     NoteTurns(TTurnCosts{TTurnKind::RowCopies, false}, Pixels, 1, 1);
     EXPECT_EQ(ThreadsForTurn(TTurnCosts{TTurnKind::RowCopies, false}, Pixels, 8, 1000), 1);
     EXPECT_EQ(ThreadsForTurn(TTurnCosts{TTurnKind::RowCopies, false}, Pixels, 0, 1000), 1);
+}
+
+// Several threads, for the automatic choice, are all allowed but no more than the bands worth
+// starting; the turns another caller asks on some other count leave that choice's figures be.
+TEST(ThreadsForTurnTest, TheAutomaticChoiceWeighsTheThreadsWorthStartingAgainstOne) {
+    if (AllowedThreads() < 4) {
+        GTEST_SKIP() << "fewer than four CPUs";
+    }
+    WakeTheWorkers();
+    const TTurnCosts Kind{TTurnKind::Transposes, false};
+    constexpr std::int64_t Pixels = 7'000'000;
+    // A one-thread turn of three wakes and a half.
+    NoteTurns(Kind, Pixels, 1, WakeNanoseconds() * 7 / 2);
+    EXPECT_EQ(ThreadsForTurn(Kind, Pixels, 0, 1000), 3);
+
+    // Three threads slower than one, while another caller's turns on four are fast: one thread.
+    const std::int64_t OneThread = WakeNanoseconds() * 7 / 2;
+    const std::vector<int> Chosen = Choices(Kind, Pixels, 600, OneThread, OneThread * 2, 4);
+    EXPECT_GT(Chosen[1], 540);
+    EXPECT_EQ(Chosen[1] + Chosen[3], 600);
 }
 
 // Turns far shorter than a wake run on one thread and so wake no worker: the wake figure that
