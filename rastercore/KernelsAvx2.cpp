@@ -82,40 +82,27 @@ __attribute__((target("avx2"))) void FillVector(std::uint32_t* Out, int First, i
     }
 }
 
-// Asks for the picture lines that the rows a stretch on will enter, so that they are in the cache
-// by the time those rows come. Each result row crosses the picture's rows along a line; from one
-// result row to the next, where it crosses a picture row moves along that row by 65536 / |S|
-// pixels, so a line of the picture is entered once every 16 * |S| / 65536 rows: the stretch.
-// Once a stretch, one point of each picture row that the row a stretch on crosses, and the line
-// after it in the way the crossings move, cover the lines that the next stretch enters; points
-// no further apart than a line keep long runs along a picture row covered too. All in one go:
-// spread over the stretch's rows, the same requests measured a quarter slower. Asking never
-// faults, so the points need not lie inside the picture.
-__attribute__((target("avx2"))) void PrefetchRowsAhead(const TTurn& Turn, int Row, int First,
-                                                       int End) {
-    const std::int64_t C = Turn.Geometry.C;
-    const std::int64_t S = Turn.Geometry.S;
-    const std::int64_t AbsC = C < 0 ? -C : C;
-    const std::int64_t AbsS = S < 0 ? -S : S;
-    const int Period = static_cast<int>(std::max<std::int64_t>(1, 16 * AbsS / One));
-    if (Row % Period != 0 || First >= End) {
-        return;
-    }
-    const std::int64_t NoLimit = std::int64_t{1} << 30;
-    const int Step = static_cast<int>(std::max<std::int64_t>(
-        1, std::min(AbsS > 0 ? One / AbsS : NoLimit, AbsC > 0 ? 16 * One / AbsC : NoLimit)));
-    const TRowTerms Later = RowTerms(Turn, Row + Period);
+// Asks for the picture line that the crossings of this row will enter a few rows on. Each result
+// row crosses the picture's rows along a line, a pixel or two on each; from one result row to the
+// next, where it crosses a picture row moves along that row, so that every 16 * |S| / 65536 rows
+// the crossing enters the next line of it. One request for each line of the result written,
+// for the picture row that the line's first pixel crosses, GatherAheadPixels on along it: over
+// the rows in between, the first pixels of the lines cross every picture row the turn reads,
+// and the requests come one at a time between the gathers. Asked all at once every stretch of
+// rows, the same lines waited behind each other: 5 to 20 % slower on a 4000-pixel square at 30
+// degrees. Asking never faults, so the point need not lie inside the picture.
+__attribute__((target("avx2"))) inline void PrefetchAlongRow(const TTurn& Turn,
+                                                             const TRowTerms& Terms, int Column) {
+    const std::int64_t u =
+        (static_cast<std::int64_t>(Terms.U) + std::int64_t{Column} * Turn.Geometry.C) >> 16;
+    const std::int64_t v =
+        (static_cast<std::int64_t>(Terms.V) + std::int64_t{Column} * Turn.Geometry.S) >> 16;
     // The crossings move right along the picture rows when S is negative.
-    const std::ptrdiff_t Along = S < 0 ? 16 : -16;
-    const std::uintptr_t Centre = reinterpret_cast<std::uintptr_t>(Turn.Centre);
-    for (int Column = First; Column < End; Column += Step) {
-        const std::int64_t u = (Later.U + Column * C) >> 16;
-        const std::int64_t v = (Later.V + Column * S) >> 16;
-        const std::uintptr_t At =
-            Centre + static_cast<std::uintptr_t>((v * Turn.Picture.Stride + u) * 4);
-        _mm_prefetch(reinterpret_cast<const char*>(At), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(At + Along * 4), _MM_HINT_T0);
-    }
+    const std::int64_t Along = Turn.Geometry.S < 0 ? GatherAheadPixels : -GatherAheadPixels;
+    const std::uintptr_t At =
+        reinterpret_cast<std::uintptr_t>(Turn.Centre) +
+        static_cast<std::uintptr_t>((v * Turn.Picture.Stride + u + Along) * 4);
+    _mm_prefetch(reinterpret_cast<const char*>(At), _MM_HINT_T0);
 }
 
 } // namespace
@@ -143,7 +130,6 @@ __attribute__((target("avx2"))) void RenderRowPartStreamedAvx2(const TTurn& Turn
     std::uint32_t* Out = ResultRow(Turn, Row);
     const int First = std::clamp(Span.First, From, To);
     const int End = std::clamp(Span.End, First, To);
-    PrefetchRowsAhead(Turn, Row, First, End);
     const std::int32_t C = Turn.Geometry.C;
     const std::int32_t S = Turn.Geometry.S;
     const __m256i Background = _mm256_set1_epi32(static_cast<std::int32_t>(Turn.Background));
@@ -171,6 +157,7 @@ __attribute__((target("avx2"))) void RenderRowPartStreamedAvx2(const TTurn& Turn
         __m256i Low = Background;
         __m256i High = Background;
         if (Line >= First && Line + 16 <= End) {
+            PrefetchAlongRow(Turn, Terms, Line);
             Low = _mm256_i32gather_epi32(Centre, GatherOffsets(U, V, Stride), 4);
             High = _mm256_i32gather_epi32(Centre, GatherOffsets(NextU, NextV, Stride), 4);
         } else if (Line + 16 > First && Line < End) {

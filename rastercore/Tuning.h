@@ -16,6 +16,10 @@ inline constexpr std::int64_t LastCacheBytes = std::int64_t{32} << 20;
 // Pictures beyond this no longer sit in a core's own cache: their turns go by tiles and by
 // whole-line blocks.
 inline constexpr std::int64_t PictureBytesInCache = 512 * 1024;
+// Pixels ahead along a picture row that a streamed general row asks for the line of, from each
+// result line's first pixel: one line on came too late, 1.6 times slower at 30 degrees on a
+// 4000-pixel square; three lines on were no faster than two.
+inline constexpr int GatherAheadPixels = 32;
 // Tiles of 1024 were up to 1.4 times as fast as 512 at 30 degrees where gathers are slow, and no
 // slower elsewhere.
 inline constexpr int AutomaticTileSide = 1024;
