@@ -242,6 +242,20 @@ QImage MappedResult(const RotImg::TRasterSize& Size) {
     return Out;
 }
 
+// One result of each size for the rows that are weighed against each other (the floors, the
+// turn on one and on all threads, the automatic choice, the tuned paths, pixman): where a
+// result's pages lie moves a turn on all threads by a tenth or more, as the picture's do, and a
+// result mapped afresh for every run of a row gave each run pages of its own. The image handed
+// out draws on the kept one's pixels without owning them, so writing to it copies nothing.
+QImage SharedResult(const RotImg::TRasterSize& Size) {
+    static std::map<std::pair<int, int>, QImage> Results;
+    QImage& Kept = Results[{Size.Width, Size.Height}];
+    if (Kept.isNull()) {
+        Kept = MappedResult(Size);
+    }
+    return QImage(Kept.bits(), Kept.width(), Kept.height(), Kept.bytesPerLine(), Kept.format());
+}
+
 struct TCase {
     std::string Name;
     int W;
@@ -320,7 +334,7 @@ void RegisterFloors(const TCase& Case, const RotImg::TRasterSize& Size,
                              static_cast<std::size_t>(Size.Width) * Size.Height * 4;
                          // The picture's bytes lie where Qt puts a bitmap's, as the turn's do.
                          std::vector<std::uint8_t> From(FromBytes, 7);
-                         QImage To = MappedResult(Size);
+                         QImage To = SharedResult(Size);
                          const TThreadsRanOn RanOn(State);
                          for (auto _ : State) {
                              ReadOnceWriteOnce(Copy, To.bits(), ToBytes, From.data(), FromBytes,
@@ -350,7 +364,7 @@ void RegisterFloors(const TCase& Case, const RotImg::TRasterSize& Size,
 void RegisterPixman(const TCase& Case, const std::shared_ptr<QImage>& Picture,
                     const RotImg::TRasterSize& Size) {
     Register(Case, "pixman_nearest", [Picture, Size, Case](benchmark::State& State) {
-        QImage Out = MappedResult(Size);
+        QImage Out = SharedResult(Size);
         const auto Image = [](QImage& Of) {
             return pixman_image_create_bits(PIXMAN_x8r8g8b8, Of.width(), Of.height(),
                                             reinterpret_cast<std::uint32_t*>(Of.bits()),
@@ -445,7 +459,7 @@ void RegisterTuning(const TCase& Case, const std::shared_ptr<QImage>& Picture,
             continue;
         }
         Register(Case, Row.Way, [Picture, Size, Case, Paths = Row.Paths](benchmark::State& State) {
-            QImage Out = MappedResult(Size);
+            QImage Out = SharedResult(Size);
             for (auto _ : State) {
                 RotImg::RotatePixels(PictureView(*Picture), Case.Angle, Felt, ResultView(Out),
                                      Paths);
@@ -473,7 +487,7 @@ void RegisterCase(const TCase& Case) {
     for (const int Threads : ThreadCounts) {
         Register(Case, "RotatePixels" + std::string(Suffix(Threads)),
                  [Picture, Size, Case, Threads](benchmark::State& State) {
-                     QImage Out = MappedResult(Size);
+                     QImage Out = SharedResult(Size);
                      RotImg::TRenderPaths Paths;
                      Paths.Threads = Threads;
                      const TThreadsRanOn RanOn(State);
@@ -609,7 +623,7 @@ void RegisterThreadChoiceCase(const TCase& Case) {
     }
     for (const auto& [Way, Threads] : Ways) {
         Register(Case, Way, [Picture, Size, Case, Threads = Threads](benchmark::State& State) {
-            QImage Out = MappedResult(Size);
+            QImage Out = SharedResult(Size);
             RotImg::TRenderPaths Paths;
             Paths.Threads = Threads;
             const TThreadsRanOn RanOn(State);
@@ -854,13 +868,26 @@ int main(int argc, char** argv) {
         RegisterControlCase(4096, Angle);
     }
     BenchSummary::TCollectingReporter Reporter("Mpixel/s");
-    Reporter.ListWaysInOrder(
-        {"floor", "floor_streamed", "RotatePixels", "floor_all_cores", "floor_streamed_all_cores",
-         "RotatePixels_all_cores", "RotatePixels_automatic", "RotatePixels_four_at_once",
-         "RotatePixels_one_after_another", "line_reads_only", "line_writes_only", "per_pixel_loop",
-         "QImage_transformed", "QPainter_rotated", "pixman_nearest", "OpenCV_rotate",
-         "OpenCV_warpAffine", "OpenCV_warpAffine_all_cores", "TRotateImage_SetAngle",
-         "RotateBitmap_fresh"});
+    Reporter.ListWaysInOrder({"floor",
+                              "floor_streamed",
+                              "RotatePixels",
+                              "floor_all_cores",
+                              "floor_streamed_all_cores",
+                              "RotatePixels_all_cores",
+                              "RotatePixels_automatic",
+                              "RotatePixels_four_at_once",
+                              "RotatePixels_one_after_another",
+                              "line_reads_only",
+                              "line_writes_only",
+                              "per_pixel_loop",
+                              "QImage_transformed",
+                              "QPainter_rotated",
+                              "pixman_nearest",
+                              "OpenCV_rotate",
+                              "OpenCV_warpAffine",
+                              "OpenCV_warpAffine_all_cores",
+                              "TRotateImage_SetAngle",
+                              "RotateBitmap_fresh"});
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     benchmark::Shutdown();
 #ifdef CARDTABLE_BENCH_STREAM
