@@ -81,7 +81,7 @@ inline constexpr int CostSampleCap = 3;
 // and where the two ways are close each switch costs more than the gap itself: the caches the
 // one way filled are cold for the other (remeasured every 22 turns, a 1024-pixel square's
 // quarter turn ran slower than either way alone). A choice made in a slow spell of a shared
-// machine is still looked at again within a fraction of a second.
+// machine, where the two ways came out close, is still looked at again within 64 turns.
 inline constexpr unsigned RemeasureSoonest = 64;
 inline constexpr unsigned RemeasureEvery = 256;
 // Several threads are chosen only where they beat one by this much (in 1/64ths: 5 %): within
