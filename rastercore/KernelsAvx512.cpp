@@ -175,7 +175,8 @@ __attribute__((target("avx512f"))) void WriteStagedRows(const TTurn& Turn, TStag
 template <bool Reversed>
 __attribute__((target("avx512f"))) void
 TransposeStagedBands(const TTurn& Turn, const TUnitTurn& Unit, const TLineBlocks& Blocks,
-                     bool Streaming, bool Overlapped, int Depth, std::uint32_t* Stages) {
+                     bool Streaming, bool Overlapped, bool AskAhead, int Depth,
+                     std::uint32_t* Stages) {
     const std::ptrdiff_t InStep = Unit.Sn * Turn.Picture.Stride;
     const std::ptrdiff_t StageSize = Depth * StageStep;
     TStagedBand Pending;
@@ -200,7 +201,7 @@ TransposeStagedBands(const TTurn& Turn, const TUnitTurn& Unit, const TLineBlocks
                         const std::int64_t Lowest =
                             Unit.UStart -
                             static_cast<std::int64_t>(Unit.Sn) * (Reversed ? Row + 15 : Row);
-                        if (Overlapped && Row + 16 * DeepAhead < BandEnd) {
+                        if (AskAhead && Row + 16 * DeepAhead < BandEnd) {
                             PrefetchBlock(PicturePixel(Turn, Lowest - Unit.Sn * 16 * DeepAhead, v),
                                           InStep);
                         }
@@ -228,11 +229,10 @@ TransposeStagedBands(const TTurn& Turn, const TUnitTurn& Unit, const TLineBlocks
 template <bool Reversed>
 __attribute__((target("avx512f"))) void TransposeStaged(const TTurn& Turn, const TUnitTurn& Unit,
                                                         const TLineBlocks& Blocks, bool Streaming) {
-    const int Depth = PictureBytes(Turn) > LastCacheBytes ? DeepStageBand : StageBand;
-    // A streamed turn's two buffers, deep ones 576 KiB, too much for a worker's stack, come from
-    // the heap, once a call, which is little beside the megabytes a streamed band writes. Into the
-    // cache, or should the heap have no room, one buffer on the stack serves a band at a time.
-    const std::size_t Pixels = 2 * static_cast<std::size_t>(Depth) * StageStep;
+    // A streamed turn's two buffers, 576 KiB, too much for a worker's stack, come from the heap,
+    // once a call, which is little beside the megabytes a streamed band writes. Into the cache,
+    // or should the heap have no room, one buffer on the stack serves a band at a time.
+    const std::size_t Pixels = 2 * static_cast<std::size_t>(DeepStageBand) * StageStep;
     const std::unique_ptr<std::uint32_t[], decltype(&std::free)> Stages(
         Streaming
             ? static_cast<std::uint32_t*>(std::aligned_alloc(64, Pixels * sizeof(std::uint32_t)))
@@ -240,10 +240,13 @@ __attribute__((target("avx512f"))) void TransposeStaged(const TTurn& Turn, const
         &std::free);
     if (Stages == nullptr) {
         alignas(64) std::uint32_t Stage[StageBand * StageStep];
-        TransposeStagedBands<Reversed>(Turn, Unit, Blocks, Streaming, false, StageBand, Stage);
+        TransposeStagedBands<Reversed>(Turn, Unit, Blocks, Streaming, false, false, StageBand,
+                                       Stage);
         return;
     }
-    TransposeStagedBands<Reversed>(Turn, Unit, Blocks, true, true, Depth, Stages.get());
+    TransposeStagedBands<Reversed>(Turn, Unit, Blocks, true, true,
+                                   PictureBytes(Turn) > LastCacheBytes, DeepStageBand,
+                                   Stages.get());
 }
 
 // Streaming stores bypass the cache, for results far larger than it; they need every result
