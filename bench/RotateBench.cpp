@@ -447,8 +447,10 @@ std::vector<TTuningRow> TuningRows() {
         {"ResultBytesBeyondSharedSets", "streamed", 1024, 90, Streaming(TChoice::Always)});
     Rows.push_back(
         {"ResultBytesBeyondSharedSets", "not_streamed", 2048, 90, Streaming(TChoice::Never)});
-    Rows.push_back({"StageBand", "not_staged", 2048, 90, Staging(TChoice::Never)});
-    Rows.push_back({"DeepStageBand", "not_staged", 4096, 90, Staging(TChoice::Never)});
+    Rows.push_back({"StageBand", "not_staged", 1024, 90, Staging(TChoice::Never)});
+    for (const int Side : {2048, 4096}) {
+        Rows.push_back({"DeepStageBand", "not_staged", Side, 90, Staging(TChoice::Never)});
+    }
     return Rows;
 }
 

@@ -32,7 +32,8 @@ inline constexpr std::int64_t ResultBytesBeyondSharedSets = std::int64_t{8} << 2
 // Rows of the staging buffer: 128 pixels read four lines of each picture row a band takes;
 // stretches of 64, 96, 160 or 256 were no faster.
 inline constexpr int StageColumns = 128;
-// Result rows a band stages: 1.15 to 1.4 times as fast as bands of sixteen; 32 or 128 no faster.
+// Result rows a band stages into a result kept in the cache: 1.15 to 1.4 times as fast as bands
+// of sixteen; 32 or 128 no faster.
 inline constexpr int StageBand = 64;
 // Rows one stretch of columns goes down before the next: its picture rows stay in the
 // second-level cache; 256 or 512 were slower.
