@@ -258,7 +258,8 @@ TEST(LargePicture, EveryWayOnSeveralThreadsMatchesThePixelByPixelTurn) {
 // Power-of-two sides put every row of a block in one cache set, which the automatic choice
 // meets with blocks of whole lines, staged through a small buffer on rows without gaps; the
 // side beside it has rows off the line boundaries. Streaming and staging are also forced, as
-// the automatic choice streams only larger results, and stages a streamed one only on one thread.
+// the automatic choice streams only larger results, and stages a streamed one, through deep
+// bands, only on one thread.
 // The wide picture turns into a result taller than one tile of staged rows, with a part band
 // of rows and a part stretch of columns at its ends.
 TEST(LargePicture, QuarterAndHalfTurnsMatchThePixelByPixelTurnAtPowerOfTwoSides) {
@@ -287,8 +288,9 @@ TEST(LargePicture, QuarterAndHalfTurnsMatchThePixelByPixelTurnAtPowerOfTwoSides)
     }
 }
 
-// A picture too large for the last-level cache is staged through deep bands, two buffers taking
-// turns, when one thread streams its quarter turn into rows of a power-of-two width. The result's
+// A picture too large for the last-level cache is staged through deep bands that ask for its
+// lines ahead, two buffers taking turns, when one thread streams its quarter turn into rows of a
+// power-of-two width. The result's
 // 2100 rows leave a part tile of rows, and the part band at its end is shallower than the rest;
 // the same bands forced onto several threads split at rows of their own.
 TEST(LargePicture, QuarterTurnsOfAPictureBeyondTheLastCacheMatchThePixelByPixelTurn) {
