@@ -19,7 +19,8 @@ namespace {
 // waits on the picture's lines and the result's stores at once rather than in turn. Blocks of the
 // whole-line quarter turn go along sixteen picture rows in step; the processor follows so many
 // rows at a time poorly, so each block asks for the lines of one a few blocks on, into the
-// second-level cache, where rows on power-of-two strides do not evict them.
+// second-level cache, where rows on power-of-two strides do not evict them. A staged band asks
+// only for a picture beyond the last-level cache: one that it holds came faster unasked.
 constexpr std::ptrdiff_t StageStep = StageColumns + 16;
 
 void PrefetchBlock(const std::uint32_t* In, std::ptrdiff_t InStep) {

@@ -40,7 +40,7 @@ inline constexpr int StageBand = 64;
 inline constexpr int StageRows = 1024;
 // Rows a streamed band goes: memory serves long runs of a row better, 4300-5100 us against
 // 9500 us for bands of 64 at 4096 pixels, and so does the last-level cache, with a picture in
-// it: 630-650 us against 700-870 us at 2048 pixels, 1200 against 2000 us at 2560.
+// it: 660-750 us against 720-900 us at 2048 pixels, 1170-1410 against 1570-2000 us at 2560.
 inline constexpr int DeepStageBand = 512;
 // Blocks ahead that a deep band asks the lines of, for pictures beyond the last-level cache: 5 to
 // 15 % faster at 4096 pixels. With the picture in the cache asking was 8 % slower at 2048.

@@ -290,9 +290,9 @@ TEST(LargePicture, QuarterAndHalfTurnsMatchThePixelByPixelTurnAtPowerOfTwoSides)
 
 // A picture too large for the last-level cache is staged through deep bands that ask for its
 // lines ahead, two buffers taking turns, when one thread streams its quarter turn into rows of a
-// power-of-two width. The result's
-// 2100 rows leave a part tile of rows, and the part band at its end is shallower than the rest;
-// the same bands forced onto several threads split at rows of their own.
+// power-of-two width. The result's 2100 rows leave a part tile of rows, and the part band at its
+// end is shallower than the rest; the same bands forced onto several threads split at rows of
+// their own.
 TEST(LargePicture, QuarterTurnsOfAPictureBeyondTheLastCacheMatchThePixelByPixelTurn) {
     std::mt19937 Random(4096);
     const TopDownRaster Picture = RotImgTest::RandomRaster(2100, 4096, Random);
